@@ -1,0 +1,24 @@
+#include "Core/ResourceDirectory.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ResourceDirectory, FoundBesideTheExecutable) {
+    // Test programs live in <build>/tests, one level below the root like <build>/bin.
+    const std::filesystem::path executableDirectory =
+        QCoreApplication::applicationDirPath().toStdString();
+    EXPECT_EQ(ResourceDirectory::path(),
+              (executableDirectory.parent_path() / "share" / "tastolino").lexically_normal());
+}
+
+TEST(ResourceDirectory, OverrideAndClear) {
+    const auto installed = ResourceDirectory::path();
+    ResourceDirectory::setOverride("/tmp/somewhere");
+    EXPECT_EQ(ResourceDirectory::path(), "/tmp/somewhere");
+    ResourceDirectory::setOverride({});
+    EXPECT_EQ(ResourceDirectory::path(), installed);
+}
+
+} // namespace
