@@ -1,0 +1,205 @@
+#include "Core/AppSettings.h"
+
+#include "platform/store/SettingsStore.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+
+const QString AppSettings::isEnabledKey = QStringLiteral("zumvex.isEnabled");
+const QString AppSettings::selectedProfileKey = QStringLiteral("zumvex.selectedProfile");
+const QString AppSettings::launchAtLoginKey = QStringLiteral("zumvex.launchAtLogin");
+const QString AppSettings::outputVolumeKey = QStringLiteral("zumvex.outputVolume");
+const QString AppSettings::enableSpatialAudioKey = QStringLiteral("zumvex.enableSpatialAudio");
+const QString AppSettings::enableSoundKey = QStringLiteral("zumvex.enableSound");
+const QString AppSettings::enableVisualizerKey = QStringLiteral("zumvex.enableVisualizer");
+const QString AppSettings::visualizerPositionKey = QStringLiteral("zumvex.visualizerPosition");
+const QString AppSettings::visualizerThemeKey = QStringLiteral("zumvex.visualizerTheme");
+const QString AppSettings::hasCompletedPermissionOnboardingKey =
+    QStringLiteral("zumvex.hasCompletedPermissionOnboarding");
+const QString AppSettings::visualizerRequiresExplicitOptInKey =
+    QStringLiteral("zumvex.visualizerRequiresExplicitOptIn");
+const QString AppSettings::menuBarPositionKey = QStringLiteral("zumvex.menuBarPosition");
+
+namespace {
+
+std::string_view utf8View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QString identifier(std::string_view rawValue) {
+    return QString::fromUtf8(rawValue.data(), static_cast<qsizetype>(rawValue.size()));
+}
+
+double clampedVolume(double value) {
+    if (std::isnan(value) || value <= 0.0) {
+        return 0.0;
+    }
+    return value > 1.0 ? 1.0 : value;
+}
+
+} // namespace
+
+AppSettings& AppSettings::shared() {
+    static SettingsStore store(SettingsStore::defaultFilePath());
+    static AppSettings* instance = new AppSettings(store);
+    return *instance;
+}
+
+AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
+    load();
+}
+
+bool AppSettings::storedBool(const QString& key, bool fallback) const {
+    const QJsonValue value = store_.object(key);
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+std::optional<QString> AppSettings::storedString(const QString& key) const {
+    const QJsonValue value = store_.object(key);
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+void AppSettings::load() {
+    requestedSettingsTab_.reset();
+    store_.registerDefaults({
+        {isEnabledKey, true},
+        {enableSoundKey, true},
+        {enableVisualizerKey, false},
+        {launchAtLoginKey, false},
+        {outputVolumeKey, 1.0},
+        {enableSpatialAudioKey, true},
+        {hasCompletedPermissionOnboardingKey, false},
+    });
+
+    isEnabled_ = storedBool(isEnabledKey, true);
+
+    const QString profile = storedString(selectedProfileKey).value_or(QStringLiteral("default"));
+    selectedProfile_ =
+        SoundProfileID::fromRawValue(utf8View(profile.toUtf8())).value_or(SoundProfileID::default_);
+
+    launchAtLogin_ = storedBool(launchAtLoginKey, false);
+
+    const QJsonValue volume = store_.object(outputVolumeKey);
+    outputVolume_ = clampedVolume(volume.isDouble() ? volume.toDouble() : 1.0);
+
+    enableSpatialAudio_ = storedBool(enableSpatialAudioKey, true);
+    enableSound_ = storedBool(enableSoundKey, true);
+
+    // The visualizer became opt-in: switch it off once, whatever an older version stored.
+    if (!store_.boolValue(visualizerRequiresExplicitOptInKey)) {
+        store_.setBool(enableVisualizerKey, false);
+        store_.setBool(visualizerRequiresExplicitOptInKey, true);
+    }
+    enableVisualizer_ = store_.boolValue(enableVisualizerKey);
+
+    if (const auto position = storedString(visualizerPositionKey)) {
+        visualizerPosition_ = VisualizerPosition::fromRawValue(utf8View(position->toUtf8()))
+                                  .value_or(VisualizerPosition::bottomCenter);
+    } else if (const auto legacy = storedString(menuBarPositionKey)) {
+        visualizerPosition_ = VisualizerPosition::migrated(utf8View(legacy->toUtf8()));
+    } else {
+        visualizerPosition_ = VisualizerPosition::bottomCenter;
+    }
+
+    const QString theme = storedString(visualizerThemeKey).value_or(QStringLiteral("arctic"));
+    visualizerTheme_ =
+        VisualizerTheme::fromRawValue(utf8View(theme.toUtf8())).value_or(VisualizerTheme::arctic);
+
+    hasCompletedPermissionOnboarding_ = store_.boolValue(hasCompletedPermissionOnboardingKey);
+}
+
+void AppSettings::setIsEnabled(bool value) {
+    emit objectWillChange();
+    emit isEnabledWillChange(value);
+    isEnabled_ = value;
+    store_.setBool(isEnabledKey, value);
+}
+
+void AppSettings::setSelectedProfile(SoundProfileID value) {
+    emit objectWillChange();
+    emit selectedProfileWillChange(value);
+    selectedProfile_ = value;
+    store_.setString(selectedProfileKey, identifier(value.rawValue()));
+}
+
+void AppSettings::setLaunchAtLogin(bool value) {
+    emit objectWillChange();
+    emit launchAtLoginWillChange(value);
+    launchAtLogin_ = value;
+    store_.setBool(launchAtLoginKey, value);
+}
+
+void AppSettings::setOutputVolume(double value) {
+    emit objectWillChange();
+    emit outputVolumeWillChange(value);
+    outputVolume_ = value;
+    const double clamped = clampedVolume(value);
+    if (clamped != value) { // also true for NaN
+        setOutputVolume(clamped);
+        return;
+    }
+    store_.setDouble(outputVolumeKey, value);
+}
+
+void AppSettings::setEnableSpatialAudio(bool value) {
+    emit objectWillChange();
+    emit enableSpatialAudioWillChange(value);
+    enableSpatialAudio_ = value;
+    store_.setBool(enableSpatialAudioKey, value);
+}
+
+void AppSettings::setEnableSound(bool value) {
+    emit objectWillChange();
+    emit enableSoundWillChange(value);
+    enableSound_ = value;
+    store_.setBool(enableSoundKey, value);
+}
+
+void AppSettings::setEnableVisualizer(bool value) {
+    emit objectWillChange();
+    emit enableVisualizerWillChange(value);
+    enableVisualizer_ = value;
+    store_.setBool(enableVisualizerKey, value);
+}
+
+void AppSettings::setVisualizerPosition(VisualizerPosition value) {
+    emit objectWillChange();
+    emit visualizerPositionWillChange(value);
+    visualizerPosition_ = value;
+    store_.setString(visualizerPositionKey, identifier(value.rawValue()));
+}
+
+void AppSettings::setVisualizerTheme(VisualizerTheme value) {
+    emit objectWillChange();
+    emit visualizerThemeWillChange(value);
+    visualizerTheme_ = value;
+    store_.setString(visualizerThemeKey, identifier(value.rawValue()));
+}
+
+void AppSettings::setHasCompletedPermissionOnboarding(bool value) {
+    emit objectWillChange();
+    emit hasCompletedPermissionOnboardingWillChange(value);
+    hasCompletedPermissionOnboarding_ = value;
+    store_.setBool(hasCompletedPermissionOnboardingKey, value);
+}
+
+void AppSettings::setRequestedSettingsTab(std::optional<SettingsTab> value) {
+    emit objectWillChange();
+    emit requestedSettingsTabWillChange(value);
+    requestedSettingsTab_ = value;
+}
+
+void AppSettings::cycleToNextProfile() {
+    const auto& all = SoundProfileID::allCases();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == selectedProfile_) {
+            setSelectedProfile(all[(i + 1) % all.size()]);
+            return;
+        }
+    }
+    setSelectedProfile(SoundProfileID::default_);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Core/SettingsTab.h"
+#include "Sound/SoundProfileID.h"
+#include "TypingVisualizer/VisualizerPosition.h"
+#include "TypingVisualizer/VisualizerTheme.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class SettingsStore;
+
+// Everything the user can choose, loaded once at start-up and written to the store at once on
+// every assignment.
+//
+// Every assignment, also of an unchanged value, is announced synchronously: first
+// objectWillChange(), then the property's ...WillChange(newValue) while the property still holds
+// the old value; then the value is stored and persisted. A subscriber that needs the model's
+// state rather than the delivered value reads it in a task it posts to the main thread.
+// Main thread only.
+class AppSettings : public QObject {
+    Q_OBJECT
+
+public:
+    // The program's settings, on the store at its default location; created on first use.
+    static AppSettings& shared();
+
+    // Loads from `store`, which must outlive the model. Runs the start-up migrations.
+    explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
+
+    bool isEnabled() const { return isEnabled_; }
+    SoundProfileID selectedProfile() const { return selectedProfile_; }
+    bool launchAtLogin() const { return launchAtLogin_; }
+    double outputVolume() const { return outputVolume_; }
+    bool enableSpatialAudio() const { return enableSpatialAudio_; }
+    bool enableSound() const { return enableSound_; }
+    bool enableVisualizer() const { return enableVisualizer_; }
+    VisualizerPosition visualizerPosition() const { return visualizerPosition_; }
+    VisualizerTheme visualizerTheme() const { return visualizerTheme_; }
+    bool hasCompletedPermissionOnboarding() const { return hasCompletedPermissionOnboarding_; }
+    std::optional<SettingsTab> requestedSettingsTab() const { return requestedSettingsTab_; }
+
+    void setIsEnabled(bool value);
+    void setSelectedProfile(SoundProfileID value);
+    void setLaunchAtLogin(bool value);
+    // Clamped to 0...1: an out-of-range value is announced as given, then once more clamped,
+    // and only the clamped value is written. NaN counts as 0.
+    void setOutputVolume(double value);
+    void setEnableSpatialAudio(bool value);
+    void setEnableSound(bool value);
+    void setEnableVisualizer(bool value);
+    void setVisualizerPosition(VisualizerPosition value);
+    void setVisualizerTheme(VisualizerTheme value);
+    void setHasCompletedPermissionOnboarding(bool value);
+    // Not persisted.
+    void setRequestedSettingsTab(std::optional<SettingsTab> value);
+
+    // Selects the profile after the current one, wrapping from the last to the first.
+    void cycleToNextProfile();
+
+    // Stored keys.
+    static const QString isEnabledKey;
+    static const QString selectedProfileKey;
+    static const QString launchAtLoginKey;
+    static const QString outputVolumeKey;
+    static const QString enableSpatialAudioKey;
+    static const QString enableSoundKey;
+    static const QString enableVisualizerKey;
+    static const QString visualizerPositionKey;
+    static const QString visualizerThemeKey;
+    static const QString hasCompletedPermissionOnboardingKey;
+    static const QString visualizerRequiresExplicitOptInKey;
+    static const QString menuBarPositionKey;
+
+signals:
+    void objectWillChange();
+    void isEnabledWillChange(bool newValue);
+    void selectedProfileWillChange(SoundProfileID newValue);
+    void launchAtLoginWillChange(bool newValue);
+    void outputVolumeWillChange(double newValue);
+    void enableSpatialAudioWillChange(bool newValue);
+    void enableSoundWillChange(bool newValue);
+    void enableVisualizerWillChange(bool newValue);
+    void visualizerPositionWillChange(VisualizerPosition newValue);
+    void visualizerThemeWillChange(VisualizerTheme newValue);
+    void hasCompletedPermissionOnboardingWillChange(bool newValue);
+    void requestedSettingsTabWillChange(std::optional<SettingsTab> newValue);
+
+private:
+    void load();
+    bool storedBool(const QString& key, bool fallback) const;
+    std::optional<QString> storedString(const QString& key) const;
+
+    SettingsStore& store_;
+    bool isEnabled_ = true;
+    SoundProfileID selectedProfile_ = SoundProfileID::default_;
+    bool launchAtLogin_ = false;
+    double outputVolume_ = 1.0;
+    bool enableSpatialAudio_ = true;
+    bool enableSound_ = true;
+    bool enableVisualizer_ = false;
+    VisualizerPosition visualizerPosition_ = VisualizerPosition::bottomCenter;
+    VisualizerTheme visualizerTheme_ = VisualizerTheme::arctic;
+    bool hasCompletedPermissionOnboarding_ = false;
+    std::optional<SettingsTab> requestedSettingsTab_;
+};
