@@ -1,0 +1,60 @@
+#include "App/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+const char* const activateMessage = "activate\n";
+
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)) {}
+
+QString SingleInstance::defaultFolder() {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) {
+        runtime = QDir::tempPath();
+    }
+    return QDir(runtime).filePath(QStringLiteral("tastolino"));
+}
+
+bool SingleInstance::claim() {
+    QDir().mkpath(folder_);
+    QFile::setPermissions(folder_,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socketPath = QDir(folder_).filePath(QStringLiteral("instance.socket"));
+
+    // The lock decides, not the socket: two copies started at the same moment cannot both win,
+    // and a lock left by a crashed copy is taken over.
+    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("instance.lock")));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(200)) {
+        lock_.reset();
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(1000)) {
+            socket.write(activateMessage);
+            socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+        }
+        return false;
+    }
+
+    QLocalServer::removeServer(socketPath);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().startsWith("activate")) {
+                    emit activationRequested();
+                }
+            });
+        }
+    });
+    server_.listen(socketPath);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One running copy per user. The first copy holds a lock file and listens on a local socket in
+// the user's runtime folder; a later copy finds the lock taken, asks the first to come forward,
+// and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // `folder` holds the lock and the socket: the user's runtime folder by default.
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+
+    static QString defaultFolder();
+
+    // True when this is the first copy (it then keeps the claim for its lifetime). False when
+    // another copy runs; that copy has been asked to come forward.
+    bool claim();
+
+signals:
+    // Another copy asked this one to come forward.
+    void activationRequested();
+
+private:
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer server_;
+};

@@ -1,0 +1,54 @@
+#include "App/SingleInstance.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return condition();
+}
+
+TEST(SingleInstance, SecondCopyAsksTheFirstToComeForward) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    SingleInstance first(folder);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_TRUE(first.claim());
+
+    SingleInstance second(folder);
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(waitFor([&] { return activations == 1; }));
+
+    SingleInstance third(folder);
+    EXPECT_FALSE(third.claim());
+    EXPECT_TRUE(waitFor([&] { return activations == 2; }));
+}
+
+TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    QDir().mkpath(folder);
+    // What a crashed copy leaves behind: a lock naming a process that no longer exists.
+    QFile lock(folder + "/instance.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+
+    SingleInstance instance(folder);
+    EXPECT_TRUE(instance.claim());
+}
+
+} // namespace
