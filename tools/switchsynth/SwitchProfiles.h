@@ -11,8 +11,9 @@ enum class SwitchFamily { linear, tactile, clicky };
 enum class KeycapMaterial { abs, pbt };
 
 struct SwitchProfile {
-    std::string_view identifier; // sample folder name, stored in settings
-    std::string_view switchName; // what the profile is; decides the sound
+    // Sample folder name, stored in settings. The row's comment gives the display name, which is
+    // what the row must sound like.
+    std::string_view identifier;
     SwitchFamily family;
     KeycapMaterial keycap;
 

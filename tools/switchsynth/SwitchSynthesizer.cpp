@@ -231,8 +231,8 @@ void render(const SwitchProfile& p, const KeyShape& shape, Canvas& canvas, Rando
     // contact) and rings on unless lube damps it.
     if (p.springRing > 0.0) {
         const std::vector<Mode> spring{{p.springHz, 160.0, 1.0},
-                                       {p.springHz * 2.02, 120.0, 0.6},
-                                       {p.springHz * 3.05, 90.0, 0.4}};
+                                       {p.springHz * 2.02, 90.0, 0.4},
+                                       {p.springHz * 3.05, 60.0, 0.15}};
         canvas.strike(bottomMs, 0.05 * p.springRing, 0.04, 0.0, varied(spring, random), random);
     }
     // The keycap rocks on the stem and taps once more, wherever the finger happened to hit it.
@@ -274,6 +274,19 @@ void removeDc(std::vector<double>& samples) {
     }
 }
 
+// The family is what the row must sound like; a row whose click or bump says otherwise is a
+// tuning mistake.
+void checkFamily(const SwitchProfile& p) {
+    const bool clicks = p.click > 0.0, bumps = p.bump > 0.0;
+    const bool consistent = p.family == SwitchFamily::clicky    ? clicks && !bumps
+                            : p.family == SwitchFamily::tactile ? bumps && !clicks
+                                                                : !bumps && !clicks;
+    if (!consistent) {
+        throw std::runtime_error(std::string(p.identifier) +
+                                 ": click and bump do not match the switch family");
+    }
+}
+
 } // namespace
 
 const std::array<SampleFile, 6>& sampleFiles() {
@@ -289,6 +302,7 @@ const std::array<SampleFile, 6>& sampleFiles() {
 }
 
 std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const SampleFile& file) {
+    checkFamily(profile);
     const KeyShape shape = shapeOf(file.kind);
     Random random(Random::seed(profile.identifier, file.fileName));
     Canvas canvas;

@@ -20,5 +20,6 @@ inline constexpr int sampleRate = 48000;
 const std::array<SampleFile, 6>& sampleFiles();
 
 // The sample of one file of one profile: mono 16-bit PCM at `sampleRate`. The same arguments
-// always give the same samples. Throws std::runtime_error if the table drives it into clipping.
+// always give the same samples. Throws std::runtime_error if the profile's click or bump
+// contradicts its family, or if the profile would clip.
 std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const SampleFile& file);
