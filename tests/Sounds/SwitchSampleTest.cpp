@@ -76,8 +76,10 @@ const std::vector<double>& samplesOf(SoundProfileID profile, const std::string& 
     return generated().at(std::string(profile.rawValue()) + "/" + name).samples;
 }
 
-// Every other test reads the whole set; without it they would only throw.
-#define ASSERT_SET_COMPLETE() ASSERT_EQ(generated().size(), SoundProfileID::count* fileNames.size())
+// The other tests read the whole set; without it they would only throw.
+bool setComplete() {
+    return generated().size() == SoundProfileID::count * fileNames.size();
+}
 
 TEST(SwitchSamples, EveryProfileHasItsSixFilesAsMono16BitWavAt48kHz) {
     for (SoundProfileID profile : SoundProfileID::allCases()) {
@@ -93,7 +95,7 @@ TEST(SwitchSamples, EveryProfileHasItsSixFilesAsMono16BitWavAt48kHz) {
 }
 
 TEST(SwitchSamples, EverySampleStartsAtOnceAndEndsCleanlyWithoutClipping) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     const double lsb = 1.0 / 32768.0;
     for (const auto& [key, wav] : generated()) {
         SCOPED_TRACE(key);
@@ -130,7 +132,7 @@ double median(std::vector<double> values) {
 }
 
 TEST(SwitchSamples, LoudnessIsMatchedAcrossProfilesAndKeys) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     std::vector<double> keyLevels;
     for (SoundProfileID profile : SoundProfileID::allCases()) {
         keyLevels.push_back(rmsDbfs(samplesOf(profile, "key_01.wav"), 0, 100 * ms));
@@ -147,7 +149,7 @@ TEST(SwitchSamples, LoudnessIsMatchedAcrossProfilesAndKeys) {
 }
 
 TEST(SwitchSamples, ClickyProfilesAreBrighterAtActuationThanEveryLinearOne) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     // Share of the first 10 ms above 2 kHz, over both takes of the normal key.
     double dullestClicky = 1.0, brightestLinear = 0.0;
     for (SoundProfileID profile : SoundProfileID::allCases()) {
@@ -164,7 +166,7 @@ TEST(SwitchSamples, ClickyProfilesAreBrighterAtActuationThanEveryLinearOne) {
 }
 
 TEST(SwitchSamples, SpaceSoundsLowerThanTheNormalKey) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     for (SoundProfileID profile : SoundProfileID::allCases()) {
         EXPECT_LT(spectralCentroid(samplesOf(profile, "space_01.wav"), rate),
                   spectralCentroid(samplesOf(profile, "key_01.wav"), rate))
@@ -173,7 +175,7 @@ TEST(SwitchSamples, SpaceSoundsLowerThanTheNormalKey) {
 }
 
 TEST(SwitchSamples, TwoTakesOfAKeyAreNotTheSameSound) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     for (SoundProfileID profile : SoundProfileID::allCases()) {
         // Allowing for a shift of up to 2 ms, so that a merely delayed copy counts as the same.
         EXPECT_LT(maxCrossCorrelation(samplesOf(profile, "key_01.wav"),
@@ -184,7 +186,7 @@ TEST(SwitchSamples, TwoTakesOfAKeyAreNotTheSameSound) {
 }
 
 TEST(SwitchSamples, EveryTwoProfilesDifferInTheirSpectrum) {
-    ASSERT_SET_COMPLETE();
+    ASSERT_TRUE(setComplete());
     // A profile's spectral shape: octave band levels of both takes averaged, each floored at
     // -30 dB so that near-empty bands do not dominate.
     std::vector<std::array<double, bandCount>> shapes;
