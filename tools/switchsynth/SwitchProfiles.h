@@ -28,11 +28,11 @@ struct SwitchProfile {
     double springRing; // 0 lubed .. 1 stock: the spring's metallic ping
     double springHz;   // first surge mode of the spring
     double scratch;    // 0 smooth .. 1 scratchy: friction noise of stem on housing
-    double bump;       // 0 linear .. 1 strong tactile bump (leaf rubbing over the stem's bump)
+    double bump;       // 0 linear .. 1 strong bump: the leaf ticks off the stem and drags on it
     double travelMs;   // from actuation (sample start) to bottom-out, for non-clicky switches
 
     // Click jacket or click bar.
-    double click;       // 0 none .. 1 loud
+    double click;       // 0 none, about 1 for a loud click
     double clickHz;     // main resonance of the click
     double clickRingMs; // click jacket: short; metal click bar: rings a little
     double clickLeadMs; // how long the click comes before the bottom-out
