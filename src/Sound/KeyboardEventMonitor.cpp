@@ -2,9 +2,6 @@
 
 #include "platform/threads/CurrentThread.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -24,7 +21,7 @@ struct KeyboardEventMonitor::TapThread {
 
 KeyboardEventMonitor::KeyboardEventMonitor(KeyEventConsumer& consumer_,
                                            AccessCheck hasListenAccess_, SourceFactory openSource_)
-    : consumer(consumer_), hasListenAccess(std::move(hasListenAccess_)),
+    : consumer(consumer_), keyRecords(consumer_), hasListenAccess(std::move(hasListenAccess_)),
       openSource(std::move(openSource_)) {}
 
 KeyboardEventMonitor::~KeyboardEventMonitor() {
@@ -157,24 +154,13 @@ void KeyboardEventMonitor::handleEvent(KeyEventType type, std::uint16_t keyCode,
     if (!monitor || !monitor->isMonitoringActive()) {
         return;
     }
-    KeyEventConsumer* consumer = &monitor->consumer;
-    QCoreApplication* mainThread = QCoreApplication::instance();
-    // Each post allocates one small queued call: the price of reaching the main thread.
     switch (type) {
     case KeyEventType::keyDown:
-        consumer->play(keyCode);
-        if (mainThread) {
-            QMetaObject::invokeMethod(
-                mainThread, [consumer, keyCode] { consumer->recordKeyDown(keyCode); },
-                Qt::QueuedConnection);
-        }
+        monitor->consumer.play(keyCode);
+        monitor->keyRecords.post(keyCode, true);
         break;
     case KeyEventType::keyUp:
-        if (mainThread) {
-            QMetaObject::invokeMethod(
-                mainThread, [consumer, keyCode] { consumer->recordKeyUp(keyCode); },
-                Qt::QueuedConnection);
-        }
+        monitor->keyRecords.post(keyCode, false);
         break;
     case KeyEventType::flagsChanged:
         break;

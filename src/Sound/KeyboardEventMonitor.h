@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sound/KeyEventConsumer.h"
+#include "Sound/KeyRecordPoster.h"
 #include "platform/input/KeyEventSource.h"
 #include "platform/input/SystemKeyEventSource.h"
 
@@ -22,7 +23,7 @@ public:
 
     static KeyboardEventMonitor& shared();
 
-    // The consumer must outlive the monitor and every call the monitor posted to the main thread.
+    // Create on the main thread. The consumer must outlive the monitor.
     // The access check runs in start(); the factory runs on the new thread, each time it starts.
     explicit KeyboardEventMonitor(
         KeyEventConsumer& consumer,
@@ -58,6 +59,7 @@ private:
     bool monitoringActive = false;
 
     KeyEventConsumer& consumer;
+    KeyRecordPoster keyRecords;
     AccessCheck hasListenAccess;
     SourceFactory openSource;
 };

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -153,6 +154,29 @@ TEST_F(KeyboardEventMonitorTest, StopEndsTheThreadWithinAFractionOfAPass) {
     monitor.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
     EXPECT_EQ(sourcesAlive, 0) << "stop() returns only once the thread has let go of its source";
+}
+
+TEST_F(KeyboardEventMonitorTest, StopsPromptlyWhileADeviceFloods) {
+    folder.plug("event0");
+    startListening();
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        input_event burst[128];
+        for (auto& record : burst) {
+            record = FakeKeyboardFolder::record(EV_KEY, KEY_J, 2);
+        }
+        while (flooding) {
+            folder.writeBytes("event0", burst, sizeof burst);
+        }
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return consumer.keyDowns.size() > 1000; }));
+
+    const auto before = std::chrono::steady_clock::now();
+    monitor.stop();
+    const auto stopTime = std::chrono::steady_clock::now() - before;
+    flooding = false;
+    flood.join();
+    EXPECT_LT(stopTime, 300ms);
 }
 
 TEST_F(KeyboardEventMonitorTest, StopThenStartNeverRunsTwoThreadsAtOnce) {
