@@ -21,6 +21,7 @@ public:
     using AccessCheck = std::function<bool()>;
     using SourceFactory = std::function<std::shared_ptr<KeyEventSource>()>;
 
+    // The process-wide monitor, wired to the sound engine and the typing visualizer.
     static KeyboardEventMonitor& shared();
 
     // Create on the main thread. The consumer must outlive the monitor.
