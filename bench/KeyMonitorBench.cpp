@@ -127,6 +127,30 @@ void BM_RecordToPlay(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordToPlay)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
+// The same path without the thread's wake-up: one pass of the evdev source over a record that is
+// already waiting, handed to a callback. This is the part of the latency that is ours.
+void BM_SourcePassWithWaitingRecord(benchmark::State& state) {
+    Rig rig;
+    EvdevKeyEventSource source(rig.folder, &isPipe);
+    input_event records[2] = {};
+    records[0].type = EV_KEY;
+    records[0].code = KEY_K;
+    records[0].value = 1;
+    records[1].type = EV_SYN;
+    int delivered = 0;
+    auto count = [](KeyEventType, std::uint16_t, void* userInfo) {
+        ++*static_cast<int*>(userInfo);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        [[maybe_unused]] auto result = ::write(rig.writer, records, sizeof records);
+        state.ResumeTiming();
+        source.runOnce(std::chrono::milliseconds(250), count, &delivered);
+    }
+    benchmark::DoNotOptimize(delivered);
+}
+BENCHMARK(BM_SourcePassWithWaitingRecord)->Unit(benchmark::kMicrosecond);
+
 void BM_StopWhileListening(benchmark::State& state) {
     Rig rig;
     std::vector<double> samples;
