@@ -1,7 +1,14 @@
 #include "Permissions/PermissionManager.h"
 
 #include "platform/permissions/InputAccess.h"
+#include "platform/permissions/SystemInputAccess.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+
+PermissionManager& PermissionManager::shared() {
+    static auto* instance =
+        new PermissionManager(SystemInputAccess::shared(), ApplicationActivationMonitor::shared());
+    return *instance;
+}
 
 PermissionManager::PermissionManager(InputAccess& access, ApplicationActivationMonitor& activations,
                                      QObject* parent)
