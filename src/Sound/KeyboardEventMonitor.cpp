@@ -162,7 +162,8 @@ void KeyboardEventMonitor::handleEvent(KeyEventType type, std::uint16_t keyCode,
     case KeyEventType::keyUp:
         monitor->keyRecords.post(keyCode, false);
         break;
-    case KeyEventType::flagsChanged:
+    case KeyEventType::modifierDown:
+    case KeyEventType::modifierUp:
         break;
     }
 }

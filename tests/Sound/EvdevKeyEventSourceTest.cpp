@@ -25,7 +25,8 @@ void PrintTo(const Event& event, std::ostream* out) {
 
 constexpr auto down = KeyEventType::keyDown;
 constexpr auto up = KeyEventType::keyUp;
-constexpr auto flags = KeyEventType::flagsChanged;
+constexpr auto modifierDown = KeyEventType::modifierDown;
+constexpr auto modifierUp = KeyEventType::modifierUp;
 
 class EvdevKeyEventSourceTest : public testing::Test {
 protected:
@@ -66,9 +67,9 @@ TEST_F(EvdevKeyEventSourceTest, TranslatesKeyRecordsAndIgnoresEverythingElse) {
         {"K up", EV_KEY, KEY_K, 0, {{up, 40}}},
         {"Return", EV_KEY, KEY_ENTER, 1, {{down, 36}}},
         {"Space", EV_KEY, KEY_SPACE, 1, {{down, 49}}},
-        {"left Shift is a flag change", EV_KEY, KEY_LEFTSHIFT, 1, {{flags, 56}}},
-        {"Caps Lock release", EV_KEY, KEY_CAPSLOCK, 0, {{flags, 57}}},
-        {"Super", EV_KEY, KEY_LEFTMETA, 1, {{flags, 55}}},
+        {"left Shift is a modifier change", EV_KEY, KEY_LEFTSHIFT, 1, {{modifierDown, 56}}},
+        {"Caps Lock release", EV_KEY, KEY_CAPSLOCK, 0, {{modifierUp, 57}}},
+        {"Super", EV_KEY, KEY_LEFTMETA, 1, {{modifierDown, 55}}},
         {"left mouse button", EV_KEY, BTN_LEFT, 1, {}},
         {"touchpad touch", EV_KEY, BTN_TOUCH, 1, {}},
         {"media key without counterpart", EV_KEY, KEY_PLAYPAUSE, 1, {}},

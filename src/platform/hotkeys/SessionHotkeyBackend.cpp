@@ -1,11 +1,23 @@
 #include "platform/hotkeys/SessionHotkeyBackend.h"
 
+#include "platform/hotkeys/EvdevHotkeyBackend.h"
 #include "platform/hotkeys/X11HotkeyBackend.h"
+
+#include <QtGlobal>
 
 namespace SessionHotkeyBackend {
 
 std::unique_ptr<HotkeyBackend> create() {
-    return std::make_unique<X11HotkeyBackend>();
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (!wayland) {
+        auto x11 = std::make_unique<X11HotkeyBackend>();
+        if (x11->isConnected()) {
+            return x11;
+        }
+    }
+    // On Wayland, XWayland's grabs only see keys typed into X11 windows.
+    return std::make_unique<EvdevHotkeyBackend>();
 }
 
 } // namespace SessionHotkeyBackend

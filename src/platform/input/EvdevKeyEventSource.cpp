@@ -229,7 +229,7 @@ bool EvdevKeyEventSource::readDevice(Device& device, KeyEventCallback callback, 
         }
         KeyEventType type = record.value == 0 ? KeyEventType::keyUp : KeyEventType::keyDown;
         if (VirtualKeyCodes::isModifier(*keyCode)) {
-            type = KeyEventType::flagsChanged;
+            type = record.value == 0 ? KeyEventType::modifierUp : KeyEventType::modifierDown;
         }
         callback(type, *keyCode, userInfo);
     }
