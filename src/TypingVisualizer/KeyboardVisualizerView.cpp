@@ -169,6 +169,10 @@ QRectF KeyboardVisualizerView::keyboardRect() const {
     return QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
+QPainterPath KeyboardVisualizerView::keyboardShape() const {
+    return ContinuousCorners::roundedRect(keyboardRect(), frameCornerRadius_ + caseCornerExtra);
+}
+
 QRectF KeyboardVisualizerView::capRect(const KeyCap& cap) const {
     return cap.rect.translated(keyboardRect().topLeft());
 }
@@ -279,8 +283,7 @@ const QPixmap& KeyboardVisualizerView::background(double devicePixelRatio) {
     }
     const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
     const QRectF caseRect = keyboardRect();
-    const QPainterPath casePath =
-        ContinuousCorners::roundedRect(caseRect, frameCornerRadius_ + caseCornerExtra);
+    const QPainterPath casePath = keyboardShape();
 
     // The shadow: the case's shape in black, moved down and blurred.
     QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -3,6 +3,7 @@
 #include "TypingVisualizer/KeyCodeSet.h"
 #include "TypingVisualizer/VisualizerTheme.h"
 
+#include <QPainterPath>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -40,8 +41,9 @@ public:
 
     // The case with everything on it: the rows plus plate and case padding.
     static QSizeF keyboardSize();
-    // Where the case is drawn in this widget.
+    // Where the case is drawn in this widget, and its outline.
     QRectF keyboardRect() const;
+    QPainterPath keyboardShape() const;
     // Where the cap of the key with this code is drawn; none if the layout has no such key.
     std::optional<QRectF> keyRect(std::uint16_t keyCode) const;
     bool isKeyPressed(std::uint16_t keyCode) const;

@@ -1,8 +1,13 @@
 #include "TypingVisualizer/OverlayPanel.h"
 
+#include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "TypingVisualizer/TypingVisualizerView.h"
 #include "platform/screens/ScreenEnvironment.h"
+#include "platform/windows/Compositing.h"
+
+#include <QBitmap>
+#include <QPainter>
 
 OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& screens)
     : QWidget(nullptr,
@@ -42,10 +47,27 @@ void OverlayPanel::setFrame(const GlobalRect& frame) {
 }
 
 void OverlayPanel::orderFrontRegardless() {
+    fitShapeToCompositing();
     show();
     raise();
 }
 
 void OverlayPanel::orderOut() {
     hide();
+}
+
+void OverlayPanel::fitShapeToCompositing() {
+    if (Compositing::isActive()) {
+        clearMask();
+        return;
+    }
+    // Nothing blends the clear margin and the shadow with the desktop, so show only the case.
+    const KeyboardVisualizerView& keyboard = contentView_->keyboard();
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.fillPath(keyboard.keyboardShape().translated(keyboard.mapTo(this, QPoint(0, 0))),
+                     Qt::color1);
+    painter.end();
+    setMask(shape);
 }

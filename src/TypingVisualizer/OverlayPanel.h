@@ -14,7 +14,8 @@ class TypingVisualizerView;
 //
 // Its frame is the controller's panel rectangle. The drawn keyboard is a little larger than
 // that rectangle and casts a shadow, so the window reaches `bleed()` beyond the frame on each
-// side; that margin is transparent and lets clicks through like the rest.
+// side; that margin is transparent and lets clicks through like the rest. Without a compositing
+// manager the window is cut to the case's shape instead, shadow and all margin left out.
 class OverlayPanel : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ public:
     TypingVisualizerView& contentView() const { return *contentView_; }
 
 private:
+    // Cuts the window to the keyboard's case when translucency is not composited.
+    void fitShapeToCompositing();
+
     ScreenEnvironment& screens_;
     TypingVisualizerView* contentView_;
     GlobalRect frame_;
