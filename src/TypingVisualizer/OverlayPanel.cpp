@@ -42,8 +42,8 @@ QMargins OverlayPanel::bleed() {
 
 void OverlayPanel::setFrame(const GlobalRect& frame) {
     frame_ = frame;
+    // Moving keeps the drawn content; nothing needs repainting, even at 30 moves a second.
     move(screens_.toQt(frame).topLeft() - QPoint(bleed().left(), bleed().top()));
-    update();
 }
 
 void OverlayPanel::orderFrontRegardless() {

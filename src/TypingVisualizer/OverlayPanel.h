@@ -24,7 +24,7 @@ public:
 
     static QMargins bleed();
 
-    // Places the panel's frame, given in global coordinates, and repaints.
+    // Places the panel's frame, given in global coordinates.
     void setFrame(const GlobalRect& frame);
     GlobalRect frame() const { return frame_; }
     // Shows the panel on top without activating the program.

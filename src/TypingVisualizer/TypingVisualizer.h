@@ -43,8 +43,9 @@ public:
     void setActive(bool active, VisualizerPosition position, VisualizerTheme theme);
     void updatePosition(VisualizerPosition position);
     void updateTheme(VisualizerTheme theme);
-    void recordKeyDown(std::uint16_t keyCode);
-    void recordKeyUp(std::uint16_t keyCode);
+    // Main thread; other threads post them (QMetaObject::invokeMethod, queued).
+    Q_INVOKABLE void recordKeyDown(std::uint16_t keyCode);
+    Q_INVOKABLE void recordKeyUp(std::uint16_t keyCode);
 
     const KeyCodeSet& pressedKeyCodes() const { return pressedKeyCodes_; }
     VisualizerTheme theme() const { return theme_; }

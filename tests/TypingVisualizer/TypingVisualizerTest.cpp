@@ -6,11 +6,13 @@
 #include "TypingVisualizer/TypingVisualizerView.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -276,6 +278,26 @@ TEST_F(TypingVisualizerTest, EveryWriteIsAnnouncedBeforeItIsStored) {
     };
     EXPECT_EQ(keyChanges, expectedKeys);
     EXPECT_EQ(willChange, 6);
+}
+
+TEST(TypingVisualizerShared, BelongsToTheMainThreadWhoeverAsksFirstAndTakesPostedKeys) {
+    // The key monitor's thread may be the first to reach for the shared instance.
+    TypingVisualizer* fromThread = nullptr;
+    std::thread([&] { fromThread = &TypingVisualizer::shared(); }).join();
+    ASSERT_EQ(fromThread, &TypingVisualizer::shared());
+    EXPECT_EQ(fromThread->thread(), QThread::currentThread());
+
+    TypingVisualizer& visualizer = TypingVisualizer::shared();
+    visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
+    std::thread([] {
+        QMetaObject::invokeMethod(
+            &TypingVisualizer::shared(), [] { TypingVisualizer::shared().recordKeyDown(keyK); },
+            Qt::QueuedConnection);
+    }).join();
+    EXPECT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().contains(keyK); }));
+    EXPECT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().empty(); }))
+        << "release timer runs on the main thread";
+    visualizer.setActive(false, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
 }
 
 } // namespace
