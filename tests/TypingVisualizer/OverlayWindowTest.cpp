@@ -4,6 +4,7 @@
 #include "platform/screens/ScreenEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProcess>
@@ -114,6 +115,13 @@ TEST(OverlayWindow, LandsWhereComputedStaysUnfocusedAndLetsClicksThrough) {
                                    .toImage()
                                    .pixelColor(0, 0);
     EXPECT_EQ(besidePixel, QColor(Qt::red));
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/visualizer-images");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, state.geometry.x(), state.geometry.y(), state.geometry.width(),
+                     state.geometry.height())
+        .save(folder + QStringLiteral("/xvfb-overlay-sakura.png"));
     // ...and yet the click reaches the window below.
     run(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
