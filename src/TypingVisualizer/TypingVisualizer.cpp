@@ -166,6 +166,8 @@ void TypingVisualizer::scheduleKeyRelease(std::uint16_t keyCode) {
     if (timer == nullptr) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; the release time is part of the look.
+        timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(milliseconds(keyReleaseFallback));
         connect(timer, &QTimer::timeout, this, [this, keyCode] { releaseKey(keyCode); });
     }

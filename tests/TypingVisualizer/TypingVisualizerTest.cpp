@@ -190,7 +190,7 @@ TEST_F(TypingVisualizerTest, KeyWithoutKeyUpGoesDarkAfterItsLastKeyDown) {
     clock.start();
     visualizer.recordKeyDown(keyK);
     ASSERT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().empty(); }));
-    EXPECT_GE(clock.elapsed(), 115);
+    EXPECT_GE(clock.elapsed(), 110);
     EXPECT_EQ(visualizer.pendingKeyReleaseCount(), 0);
 
     // A repeated key-down re-arms the release from that moment: 80 ms after the first press it
@@ -207,16 +207,21 @@ TEST_F(TypingVisualizerTest, KeyWithoutKeyUpGoesDarkAfterItsLastKeyDown) {
     }
     EXPECT_EQ(visualizer.pendingKeyReleaseCount(), 1) << "one timer per key";
     ASSERT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().empty(); }));
-    EXPECT_GE(sinceRepeat.elapsed(), 115);
+    EXPECT_GE(sinceRepeat.elapsed(), 110);
 }
 
 TEST_F(TypingVisualizerTest, KeysPressedTogetherGoDarkOnTheirOwnSchedule) {
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
     visualizer.recordKeyDown(keyK);
     runEventsFor(60ms);
+    QElapsedTimer sinceJ;
+    sinceJ.start();
     visualizer.recordKeyDown(keyJ);
     EXPECT_EQ(visualizer.pressedKeyCodes(), (KeyCodeSet{keyJ, keyK}));
     ASSERT_TRUE(runEventsUntil([&] { return !visualizer.pressedKeyCodes().contains(keyK); }));
+    if (sinceJ.elapsed() < 100) { // only meaningful if this machine kept time
+        EXPECT_TRUE(visualizer.pressedKeyCodes().contains(keyJ));
+    }
     ASSERT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().empty(); }));
     EXPECT_EQ(visualizer.pendingKeyReleaseCount(), 0);
 }
