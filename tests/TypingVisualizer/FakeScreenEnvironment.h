@@ -12,8 +12,14 @@ public:
     std::vector<ScreenGeometry> screens() const override { return screenList; }
     std::optional<ScreenGeometry> mainScreen() const override { return main; }
     GlobalPoint pointerLocation() const override { return pointer; }
-    double primaryScreenBottom() const override {
-        return screenList.empty() ? 0.0 : screenList.front().frame.maxY();
+    // Where the global origin lies in Qt's coordinates; Qt's origin is the global top-left of
+    // the first screen unless a test says otherwise.
+    std::optional<QPointF> origin;
+    QPointF globalOrigin() const override {
+        if (origin) {
+            return *origin;
+        }
+        return {0.0, screenList.empty() ? 0.0 : screenList.front().frame.maxY()};
     }
 
     // A 1440 x 900 screen whose bottom 25 points are taken by a dock.

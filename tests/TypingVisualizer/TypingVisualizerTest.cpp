@@ -92,6 +92,26 @@ TEST(TypingVisualizerGeometry, FollowingPlacesThePanelBelowRightOfThePointerInsi
     }
 }
 
+TEST(ScreenEnvironment, ConvertsBetweenGlobalAndQtCoordinates) {
+    // A 1440 x 900 primary screen to the right of a 1920 x 1080 one, bottoms aligned: in Qt the
+    // larger screen is at the origin and the primary at (1920, 180).
+    FakeScreenEnvironment screens;
+    screens.origin = QPointF(1920, 1080);
+    const struct {
+        GlobalRect global;
+        QRect qt;
+    } cases[] = {
+        {{0, 0, 1440, 900}, {1920, 180, 1440, 900}},
+        {{-1920, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {{559, 72, 322, 128}, {2479, 880, 322, 128}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(screens.toQt(c.global), c.qt);
+        EXPECT_EQ(screens.fromQt(c.qt), c.global);
+    }
+    EXPECT_EQ(screens.fromQt(QPoint(1920 + 1430, 1080 - 10)), (GlobalPoint{1430, 10}));
+}
+
 TEST_F(TypingVisualizerTest, ShowsMovesAndHidesOnePanel) {
     EXPECT_EQ(visualizer.panel(), nullptr);
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::sakura);

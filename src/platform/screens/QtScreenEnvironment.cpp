@@ -26,13 +26,13 @@ GlobalPoint QtScreenEnvironment::pointerLocation() const {
     return fromQt(QCursor::pos());
 }
 
-double QtScreenEnvironment::primaryScreenBottom() const {
+QPointF QtScreenEnvironment::globalOrigin() const {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) {
-        return 0.0;
+        return {};
     }
     const QRect area = primary->geometry();
-    return static_cast<double>(area.y()) + area.height();
+    return {static_cast<double>(area.x()), static_cast<double>(area.y()) + area.height()};
 }
 
 ScreenGeometry QtScreenEnvironment::geometry(const QScreen& screen) const {

@@ -11,7 +11,7 @@ public:
     std::vector<ScreenGeometry> screens() const override;
     std::optional<ScreenGeometry> mainScreen() const override;
     GlobalPoint pointerLocation() const override;
-    double primaryScreenBottom() const override;
+    QPointF globalOrigin() const override;
 
 private:
     ScreenGeometry geometry(const QScreen& screen) const;

@@ -4,6 +4,7 @@
 #include "platform/screens/ScreenGeometry.h"
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 #include <optional>
@@ -20,8 +21,8 @@ public:
     virtual std::optional<ScreenGeometry> mainScreen() const = 0;
     virtual GlobalPoint pointerLocation() const = 0;
 
-    // The primary screen's bottom edge in Qt's coordinates: the line where global y is 0.
-    virtual double primaryScreenBottom() const = 0;
+    // The primary screen's bottom-left corner in Qt's coordinates: the global origin.
+    virtual QPointF globalOrigin() const = 0;
 
     QRect toQt(const GlobalRect& rect) const;
     GlobalRect fromQt(const QRect& rect) const;
