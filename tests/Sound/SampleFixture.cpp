@@ -99,6 +99,22 @@ void writeFourGigaFrames(const std::filesystem::path& file) {
     std::filesystem::resize_file(file, header.size() + frames);
 }
 
+Recording read(const std::filesystem::path& file) {
+    SF_INFO info{};
+    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
+    if (in == nullptr) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    Recording recording;
+    recording.channels = info.channels;
+    recording.sampleRate = info.samplerate;
+    recording.format = info.format;
+    recording.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(in, recording.samples.data(), info.frames);
+    sf_close(in);
+    return recording;
+}
+
 std::filesystem::path sampleFile(const std::filesystem::path& resourceRoot, SoundProfileID profile,
                                  const char* name) {
     return resourceRoot / "Sounds" / std::string(profile.rawValue()) / name;

@@ -16,6 +16,15 @@ void writeEmpty(const std::filesystem::path& file);
 // An RF64 file that declares 2^32 frames of 8-bit audio (sparse on disk).
 void writeFourGigaFrames(const std::filesystem::path& file);
 
+// A sound file's frames, interleaved, with its format.
+struct Recording {
+    std::vector<float> samples;
+    int channels = 0;
+    int sampleRate = 0;
+    int format = 0; // libsndfile's format code
+};
+Recording read(const std::filesystem::path& file);
+
 // Where a profile's sample lives below a resource folder.
 std::filesystem::path sampleFile(const std::filesystem::path& resourceRoot, SoundProfileID profile,
                                  const char* name);

@@ -135,6 +135,7 @@ void AudioOutput::createReverb() {
 }
 
 void AudioOutput::close() {
+    std::lock_guard guard(mixing_);
     ALCdevice* device = device_.exchange(nullptr, std::memory_order_acq_rel);
     if (context_ != nullptr) {
         if (makeCurrent()) {
@@ -291,6 +292,7 @@ void AudioOutput::applyEnvironment(bool spatial, float reverbBlend) {
     if (device != nullptr && spatial != hrtfRequested_) {
         int attributes[16];
         resetAttributes(attributes, spatial);
+        std::lock_guard guard(mixing_);
         alcResetDeviceSOFT(device, attributes);
     }
     hrtfRequested_ = spatial;
@@ -306,10 +308,11 @@ void AudioOutput::applyEnvironment(bool spatial, float reverbBlend) {
 }
 
 void AudioOutput::render(float* out, int frames) {
-    ALCdevice* device = device_.load(std::memory_order_acquire);
     if (frames <= 0) {
         return;
     }
+    std::lock_guard guard(mixing_);
+    ALCdevice* device = device_.load(std::memory_order_acquire);
     if (!loopback_ || device == nullptr) {
         std::fill(out, out + std::size_t{2} * static_cast<std::size_t>(frames), 0.0f);
         return;

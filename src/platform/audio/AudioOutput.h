@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct ALCdevice_struct;
@@ -87,4 +88,7 @@ private:
     std::uint32_t reverbSlot_ = 0;
     bool hrtfRequested_ = true;
     std::chrono::steady_clock::time_point nextAttempt_{};
+    // A loopback device mixes on whichever thread calls render(); OpenAL leaves it to us to keep
+    // that away from a device reset, as it stops its own mixer thread for a real device.
+    std::mutex mixing_;
 };
