@@ -1,6 +1,9 @@
 // The key-press path and a profile reload, on a loopback engine. Run from a release build:
 //   <build>/bench/SoundEngineBench --benchmark_repetitions=10 --benchmark_report_aggregates_only
 // `allocs/press` counts heap allocations made by play() itself: it must stay 0.
+// The system-device cases use whatever OpenAL Soft opens by default; to try a real playback
+// device without a sound card, point ALSOFT_CONF at a file with "drivers = wave" and
+// "[wave] file = /dev/null".
 
 #include "Core/ResourceDirectory.h"
 #include "Sound/SoundEngine.h"
@@ -156,6 +159,29 @@ void BM_playWithoutDevice(benchmark::State& state) {
     }
 }
 
+// A key press on the system's output device, with its connection check; skipped without one.
+// Reports the latency the device gives for itself.
+void BM_play_systemDevice(benchmark::State& state) {
+    samples();
+    auto& engine = SoundEngine::shared();
+    if (!engine.isRunning()) {
+        state.SkipWithError("no output device");
+        return;
+    }
+    engine.reloadProfile(benchProfile);
+    std::uint16_t key = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        engine.play(key);
+        key = static_cast<std::uint16_t>((key + 1) % 64);
+    }
+    state.counters["allocs/press"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    if (const auto latency = engine.deviceLatency()) {
+        state.SetLabel("device latency " + std::to_string(latency->count() / 1000) + " us");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_play_spatial);
@@ -163,5 +189,6 @@ BENCHMARK(BM_play_plain);
 BENCHMARK(BM_reloadProfile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_openWithoutDevice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_playWithoutDevice);
+BENCHMARK(BM_play_systemDevice);
 
 BENCHMARK_MAIN();
