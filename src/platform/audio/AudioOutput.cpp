@@ -332,10 +332,15 @@ bool AudioOutput::hrtfActive() const {
 
 std::optional<std::chrono::nanoseconds> AudioOutput::deviceLatency() const {
     ALCdevice* device = device_.load(std::memory_order_acquire);
-    if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE) {
+    if (device == nullptr) {
         return std::nullopt;
     }
-    ALCint64SOFT latency = 0;
+    // OpenAL Soft 1.19 answers this without listing ALC_SOFT_device_clock among its extensions.
+    alcGetError(device);
+    ALCint64SOFT latency = -1;
     alcGetInteger64vSOFT(device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
+    if (alcGetError(device) != ALC_NO_ERROR || latency < 0) {
+        return std::nullopt;
+    }
     return std::chrono::nanoseconds(latency);
 }
