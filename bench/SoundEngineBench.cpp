@@ -1,0 +1,194 @@
+// The key-press path and a profile reload, on a loopback engine. Run from a release build:
+//   <build>/bench/SoundEngineBench --benchmark_repetitions=10 --benchmark_report_aggregates_only
+// `allocs/press` counts heap allocations made by play() itself: it must stay 0.
+// The system-device cases use whatever OpenAL Soft opens by default; to try a real playback
+// device without a sound card, point ALSOFT_CONF at a file with "drivers = wave" and
+// "[wave] file = /dev/null".
+
+#include "Core/ResourceDirectory.h"
+#include "Sound/SoundEngine.h"
+#include "Sound/SoundProfile.h"
+#include "platform/audio/AudioOutput.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+const SoundProfileID benchProfile = SoundProfileID::default_;
+
+// Shipped samples when the build has them, else stand-ins of the same shape: 48 kHz mono 16-bit,
+// 300 ms each.
+struct Samples {
+    std::filesystem::path root;
+    bool shipped = false;
+
+    Samples() {
+        const auto installed = ResourceDirectory::path();
+        if (!SoundProfile::standard(benchProfile)
+                 .bundleURLs(KeyCategory::normal, installed)
+                 .empty()) {
+            root = installed;
+            shipped = true;
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "tastolino-bench-XXXXXX");
+        root = mkdtemp(pattern.data());
+        const char* names[] = {"key_01.wav",   "key_02.wav",       "space_01.wav",
+                               "enter_01.wav", "backspace_01.wav", "modifier_01.wav"};
+        double pitch = 300.0;
+        for (const char* name : names) {
+            write(root / "Sounds" / std::string(benchProfile.rawValue()) / name, pitch);
+            pitch += 200.0;
+        }
+        ResourceDirectory::setOverride(root);
+    }
+    ~Samples() {
+        if (!shipped) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+
+    static void write(const std::filesystem::path& file, double pitch) {
+        std::filesystem::create_directories(file.parent_path());
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+        std::vector<float> tone(48000 * 3 / 10);
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<float>(
+                0.3 * std::exp(-static_cast<double>(i) / 4800.0) *
+                std::sin(2.0 * std::numbers::pi * pitch * static_cast<double>(i) / 48000.0));
+        }
+        sf_writef_float(out, tone.data(), static_cast<sf_count_t>(tone.size()));
+        sf_close(out);
+    }
+};
+
+Samples& samples() {
+    static Samples instance;
+    return instance;
+}
+
+void playBenchmark(benchmark::State& state, bool spatial) {
+    samples();
+    auto engine = SoundEngine::makeLoopback(48000);
+    engine->setSpatialAudioEnabled(spatial);
+    engine->reloadProfile(benchProfile);
+    const std::uint16_t keys[] = {0, 1, 2, 3, 40, 49, 36, 51, 56, 12, 13, 14, 15, 17, 16, 32};
+    std::size_t next = 0;
+    long before = allocations.load();
+    for (auto _ : state) {
+        engine->play(keys[next++ % std::size(keys)]);
+    }
+    const long made = allocations.load() - before;
+    state.counters["allocs/press"] =
+        benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
+    state.SetLabel(samples().shipped ? "shipped samples" : "stand-in samples");
+}
+
+void BM_play_spatial(benchmark::State& state) {
+    playBenchmark(state, true);
+}
+void BM_play_plain(benchmark::State& state) {
+    playBenchmark(state, false);
+}
+
+void BM_reloadProfile(benchmark::State& state) {
+    samples();
+    auto engine = SoundEngine::makeLoopback(48000);
+    for (auto _ : state) {
+        engine->reloadProfile(benchProfile);
+    }
+    state.SetLabel(samples().shipped ? "shipped samples" : "stand-in samples");
+}
+
+// What a key press pays when there is no output device: one real attempt to open it, and the
+// press path that only retries now and then.
+void BM_openWithoutDevice(benchmark::State& state) {
+    for (auto _ : state) {
+        auto output = AudioOutput::systemDefault();
+        if (output->start()) {
+            state.SkipWithError("this machine has an output device");
+            break;
+        }
+    }
+}
+
+void BM_playWithoutDevice(benchmark::State& state) {
+    samples();
+    auto& engine = SoundEngine::shared();
+    if (engine.isRunning()) {
+        state.SkipWithError("this machine has an output device");
+        return;
+    }
+    std::uint16_t key = 0;
+    for (auto _ : state) {
+        engine.play(key);
+        key = static_cast<std::uint16_t>((key + 1) % 64);
+    }
+}
+
+// A key press on the system's output device, with its connection check; skipped without one.
+// Reports the latency the device gives for itself.
+void BM_play_systemDevice(benchmark::State& state) {
+    samples();
+    auto& engine = SoundEngine::shared();
+    if (!engine.isRunning()) {
+        state.SkipWithError("no output device");
+        return;
+    }
+    engine.reloadProfile(benchProfile);
+    std::uint16_t key = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        engine.play(key);
+        key = static_cast<std::uint16_t>((key + 1) % 64);
+    }
+    state.counters["allocs/press"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    if (const auto latency = engine.deviceLatency()) {
+        state.SetLabel("device latency " + std::to_string(latency->count() / 1000) + " us");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_play_spatial);
+BENCHMARK(BM_play_plain);
+BENCHMARK(BM_reloadProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_openWithoutDevice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_playWithoutDevice);
+BENCHMARK(BM_play_systemDevice);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,302 @@
+#include "Sound/SoundEngine.h"
+
+#include "Sound/KeyCodeMapper.h"
+#include "platform/audio/AudioFileReader.h"
+
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr KeyCategory categoriesInLoadOrder[] = {KeyCategory::normal, KeyCategory::space,
+                                                 KeyCategory::enter, KeyCategory::backspace,
+                                                 KeyCategory::modifier};
+
+constexpr float spatialReverbBlend = 0.1f;
+constexpr Point3D previewPosition{0.0f, 0.0f, -0.35f};
+
+std::size_t slot(KeyCategory category) {
+    return static_cast<std::size_t>(category);
+}
+
+} // namespace
+
+SoundEngine& SoundEngine::shared() {
+    static SoundEngine* const instance = new SoundEngine(AudioOutput::systemDefault());
+    return *instance;
+}
+
+std::unique_ptr<SoundEngine> SoundEngine::makeLoopback(int sampleRate) {
+    return std::unique_ptr<SoundEngine>(new SoundEngine(AudioOutput::loopback(sampleRate)));
+}
+
+SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output)
+    : engine(std::move(output)), profile(SoundProfile::standard(SoundProfileID::default_)) {
+    setupEngine();
+    reloadProfile(SoundProfileID::default_);
+}
+
+SoundEngine::~SoundEngine() {
+    std::lock_guard guard(lock);
+    waitForPlaysInFlight();
+    teardownSamplePools();
+    engine.reset();
+}
+
+void SoundEngine::setupEngine() {
+    std::lock_guard guard(lock);
+    applySpatialEnvironmentSettings();
+    ensureEngineRunningLocked();
+}
+
+void SoundEngine::ensureEngineRunning() {
+    if (engine->isRunning()) {
+        return;
+    }
+    std::lock_guard guard(lock);
+    ensureEngineRunningLocked();
+}
+
+void SoundEngine::ensureEngineRunningLocked() {
+    if (engine->isRunning()) {
+        return;
+    }
+    // The device is gone or never came up. Its voices die with it; a key press that is starting
+    // one of them finishes first.
+    waitForPlaysInFlight();
+    for (auto& pools : samplePools) {
+        for (auto& pool : pools) {
+            pool.playerNodes.clear();
+            pool.buffer = AudioOutput::noBuffer;
+        }
+    }
+    if (!engine->start()) {
+        return;
+    }
+    engine->setGain(outputVolume);
+    applySpatialEnvironmentSettings();
+    for (auto& pools : samplePools) {
+        for (auto& pool : pools) {
+            createPlayerNodes(pool);
+        }
+    }
+}
+
+void SoundEngine::waitForPlaysInFlight() const {
+    while (playsInFlight.load(std::memory_order_acquire) != 0) {
+        std::this_thread::yield();
+    }
+}
+
+void SoundEngine::teardownSamplePools() {
+    for (auto& pools : samplePools) {
+        for (auto& pool : pools) {
+            for (auto voice : pool.playerNodes) {
+                if (engine->isVoicePlaying(voice)) {
+                    engine->stopVoice(voice);
+                }
+                engine->deleteVoice(voice);
+            }
+            pool.playerNodes.clear();
+            engine->deleteBuffer(pool.buffer);
+            pool.buffer = AudioOutput::noBuffer;
+        }
+    }
+}
+
+std::optional<DecodedSample>
+SoundEngine::loadPCMBuffer(const std::filesystem::path& location) const {
+    return AudioFileReader::read(location);
+}
+
+bool SoundEngine::createPlayerNodes(SamplePool& pool) {
+    pool.buffer = engine->createBuffer(pool.sample);
+    if (pool.buffer == AudioOutput::noBuffer) {
+        return false;
+    }
+    pool.playerNodes.reserve(static_cast<std::size_t>(playersPerSample));
+    for (int i = 0; i < playersPerSample; ++i) {
+        const auto voice = engine->createVoice(pool.buffer);
+        if (voice == AudioOutput::noVoice) {
+            continue;
+        }
+        connectPlayerNode(voice);
+        pool.playerNodes.push_back(voice);
+    }
+    if (pool.playerNodes.empty()) {
+        engine->deleteBuffer(pool.buffer);
+        pool.buffer = AudioOutput::noBuffer;
+        return false;
+    }
+    return true;
+}
+
+void SoundEngine::connectPlayerNode(AudioOutput::VoiceId voice) {
+    engine->configureVoice(voice, spatialAudioEnabled.load(std::memory_order_relaxed));
+}
+
+void SoundEngine::reloadProfile(SoundProfileID id) {
+    std::lock_guard guard(lock);
+    waitForPlaysInFlight();
+    teardownSamplePools();
+
+    profile = SoundProfile::standard(id);
+    for (auto& pools : samplePools) {
+        pools.clear();
+    }
+    roundRobinIndexes.fill(0);
+
+    const bool running = engine->isRunning();
+    for (const auto category : categoriesInLoadOrder) {
+        auto& pools = samplePools[slot(category)];
+        for (const auto& location : profile.bundleURLs(category)) {
+            auto sample = loadPCMBuffer(location);
+            if (!sample) {
+                continue;
+            }
+            SamplePool pool{std::move(*sample), AudioOutput::noBuffer, {}};
+            // Without a device the decoded sample waits; its voices are made when one opens.
+            if (running && !createPlayerNodes(pool)) {
+                continue;
+            }
+            pools.push_back(std::move(pool));
+        }
+    }
+    ensureEngineRunningLocked();
+}
+
+void SoundEngine::play(std::uint16_t keyCode) {
+    {
+        std::lock_guard guard(lock);
+        if (!playbackEnabled) {
+            return;
+        }
+    }
+    const auto category = KeyCodeMapper::category(keyCode);
+    const auto position = KeyCodeMapper::spatialPosition(keyCode);
+
+    // Before the voice is chosen: reopening a lost device replaces every voice.
+    ensureEngineRunning();
+
+    AudioOutput::VoiceId voice = AudioOutput::noVoice;
+    {
+        std::lock_guard guard(lock);
+        const auto& pools = samplePools[slot(category)];
+        if (pools.empty()) {
+            return;
+        }
+        const std::uint64_t n = roundRobinIndexes[slot(category)]++;
+        const auto& pool = pools[n % pools.size()];
+        const auto& players = pool.playerNodes;
+        if (players.empty()) {
+            return;
+        }
+        voice = players[(n / pools.size()) % players.size()];
+        playsInFlight.fetch_add(1, std::memory_order_relaxed);
+    }
+    schedulePlayback(voice, position);
+    playsInFlight.fetch_sub(1, std::memory_order_release);
+}
+
+void SoundEngine::playPreview() {
+    ensureEngineRunning();
+    AudioOutput::VoiceId voice = AudioOutput::noVoice;
+    {
+        std::lock_guard guard(lock);
+        const auto& pools = samplePools[slot(KeyCategory::normal)];
+        if (pools.empty() || pools.front().playerNodes.empty()) {
+            return;
+        }
+        voice = pools.front().playerNodes.front();
+        playsInFlight.fetch_add(1, std::memory_order_relaxed);
+    }
+    schedulePlayback(voice, previewPosition);
+    playsInFlight.fetch_sub(1, std::memory_order_release);
+}
+
+void SoundEngine::schedulePlayback(AudioOutput::VoiceId voice, Point3D position) {
+    if (spatialAudioEnabled.load(std::memory_order_relaxed)) {
+        engine->setVoicePosition(voice, position.x, position.y, position.z);
+    }
+    if (engine->isVoicePlaying(voice)) {
+        engine->stopVoice(voice);
+    }
+    engine->startVoice(voice);
+}
+
+void SoundEngine::setSpatialAudioEnabled(bool enabled) {
+    std::lock_guard guard(lock);
+    if (enabled == spatialAudioEnabled.load(std::memory_order_relaxed)) {
+        return;
+    }
+    waitForPlaysInFlight();
+    spatialAudioEnabled.store(enabled, std::memory_order_relaxed);
+    reconnectAllPlayerNodes();
+    applySpatialEnvironmentSettings();
+}
+
+void SoundEngine::reconnectAllPlayerNodes() {
+    // The device keeps running: rewiring a source needs no stopped graph.
+    for (auto& pools : samplePools) {
+        for (auto& pool : pools) {
+            for (auto voice : pool.playerNodes) {
+                if (engine->isVoicePlaying(voice)) {
+                    engine->stopVoice(voice);
+                }
+                connectPlayerNode(voice);
+            }
+        }
+    }
+}
+
+void SoundEngine::applySpatialEnvironmentSettings() {
+    const bool spatial = spatialAudioEnabled.load(std::memory_order_relaxed);
+    engine->applyEnvironment(spatial, spatial ? spatialReverbBlend : 0.0f);
+}
+
+void SoundEngine::setOutputVolume(float volume) {
+    // Written so that not-a-number fails the first test and ends at 0.
+    const float clamped = volume > 1.0f ? 1.0f : (volume >= 0.0f ? volume : 0.0f);
+    std::lock_guard guard(lock);
+    outputVolume = clamped;
+    engine->setGain(clamped);
+}
+
+void SoundEngine::setPlaybackEnabled(bool enabled) {
+    std::lock_guard guard(lock);
+    playbackEnabled = enabled;
+}
+
+void SoundEngine::render(float* out, std::size_t frames) {
+    engine->render(out, static_cast<int>(frames));
+}
+
+int SoundEngine::sampleRate() const {
+    return engine->sampleRate();
+}
+
+bool SoundEngine::isRunning() const {
+    return engine->isRunning();
+}
+
+bool SoundEngine::hrtfActive() const {
+    std::lock_guard guard(lock);
+    return engine->hrtfActive();
+}
+
+std::optional<std::chrono::nanoseconds> SoundEngine::deviceLatency() const {
+    std::lock_guard guard(lock);
+    return engine->deviceLatency();
+}
+
+std::vector<std::vector<int>> SoundEngine::voiceOffsets(KeyCategory category) const {
+    std::lock_guard guard(lock);
+    std::vector<std::vector<int>> offsets;
+    for (const auto& pool : samplePools[slot(category)]) {
+        auto& voices = offsets.emplace_back();
+        for (auto voice : pool.playerNodes) {
+            voices.push_back(engine->voiceOffset(voice));
+        }
+    }
+    return offsets;
+}

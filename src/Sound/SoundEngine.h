@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Sound/KeyCategory.h"
+#include "Sound/Point3D.h"
+#include "Sound/SoundProfile.h"
+#include "Sound/SoundProfileID.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/DecodedSample.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// Turns key presses into switch sounds. The selected profile's samples stay decoded in memory,
+// each with a few voices ready to go, so a key press only picks a sample and a voice by round
+// robin, places the voice at the key's position when spatial audio is on, and starts it.
+//
+// play() may be called from any thread; everything else belongs to the main thread.
+class SoundEngine {
+public:
+    // The system's default output; created on first use, never destroyed.
+    static SoundEngine& shared();
+    // An engine on a loopback device that renders into memory (tests, the command-line renderer).
+    static std::unique_ptr<SoundEngine> makeLoopback(int sampleRate = 48000);
+
+    ~SoundEngine();
+    SoundEngine(const SoundEngine&) = delete;
+    SoundEngine& operator=(const SoundEngine&) = delete;
+
+    void play(std::uint16_t keyCode);
+    // The first sample of the normal keys, straight ahead; sounds even while playback is off.
+    void playPreview();
+    void reloadProfile(SoundProfileID profile);
+    void setSpatialAudioEnabled(bool enabled);
+    // Linear gain on the final mix, clamped to 0...1; not a number gives 0.
+    void setOutputVolume(float volume);
+    void setPlaybackEnabled(bool enabled);
+
+    // Loopback engines: mixes the next `frames` frames as interleaved stereo float at
+    // sampleRate(). Other engines fill silence.
+    void render(float* out, std::size_t frames);
+    int sampleRate() const;
+
+    // For tests and tools.
+    bool isRunning() const;
+    bool hrtfActive() const;
+    std::optional<std::chrono::nanoseconds> deviceLatency() const;
+    // Per pool of the category, per voice: frames of the sample played so far, or -1 while the
+    // voice is silent.
+    std::vector<std::vector<int>> voiceOffsets(KeyCategory category) const;
+
+private:
+    struct SamplePool {
+        DecodedSample sample;
+        AudioOutput::BufferId buffer = AudioOutput::noBuffer;
+        // The voices wired for the buffer; empty only while no device is open.
+        std::vector<AudioOutput::VoiceId> playerNodes;
+    };
+
+    explicit SoundEngine(std::unique_ptr<AudioOutput> output);
+
+    void setupEngine();
+    // From a caller that does not hold the lock: free when the device runs.
+    void ensureEngineRunning();
+    void ensureEngineRunningLocked();
+    void teardownSamplePools();
+    void reconnectAllPlayerNodes();
+    std::optional<DecodedSample> loadPCMBuffer(const std::filesystem::path& location) const;
+    bool createPlayerNodes(SamplePool& pool);
+    void connectPlayerNode(AudioOutput::VoiceId voice);
+    void schedulePlayback(AudioOutput::VoiceId voice, Point3D position);
+    void applySpatialEnvironmentSettings();
+    void waitForPlaysInFlight() const;
+
+    const int playersPerSample = 4;
+    mutable std::mutex lock;
+    // Takes the place of the engine with its environment and mixer nodes: the device, the
+    // listener (final gain, head-related rendering) and the reverb.
+    std::unique_ptr<AudioOutput> engine;
+    SoundProfile profile;
+    std::array<std::vector<SamplePool>, keyCategoryCount> samplePools;
+    std::array<std::uint64_t, keyCategoryCount> roundRobinIndexes{};
+    // Written under the lock, read without it while a voice is placed.
+    std::atomic<bool> spatialAudioEnabled{true};
+    bool playbackEnabled = true;
+    float outputVolume = 1.0f;
+    // Voices chosen under the lock and not yet started. Anything that stops, rewires or deletes
+    // voices waits, under the lock, until this is zero, so a voice is never torn down while a key
+    // press is starting it; presses only ever wait for the lock.
+    mutable std::atomic<int> playsInFlight{0};
+};

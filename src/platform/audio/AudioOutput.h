@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/audio/DecodedSample.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct ALCdevice_struct;
+struct ALCcontext_struct;
+
+// One OpenAL Soft device with its context: the system's default output, or a loopback device that
+// renders into memory. Buffers hold decoded samples; voices are sources, each bound to one buffer.
+//
+// Threads: isRunning() may be called from any thread. Voice operations (position, stop, start,
+// state) may run on any thread while nothing replaces the device; everything else belongs to the
+// owner, who serialises it.
+class AudioOutput {
+public:
+    using BufferId = std::uint32_t;
+    using VoiceId = std::uint32_t;
+    static constexpr BufferId noBuffer = 0;
+    static constexpr VoiceId noVoice = 0;
+
+    // Not opened yet; start() opens it.
+    static std::unique_ptr<AudioOutput> systemDefault();
+    static std::unique_ptr<AudioOutput> loopback(int sampleRate);
+
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    bool isLoopback() const { return loopback_; }
+    int sampleRate() const { return sampleRate_; }
+
+    // True while the device is open and still connected.
+    bool isRunning() const;
+    // Opens the device (again, after it was lost), unless an attempt failed a moment ago: a key
+    // press that finds no device must not pay for a failing open every time. All buffers and
+    // voices of an earlier device are gone afterwards. Returns isRunning().
+    bool start();
+    // Closes the device; every buffer and voice is gone.
+    void close();
+
+    BufferId createBuffer(const DecodedSample& sample);
+    void deleteBuffer(BufferId buffer);
+    VoiceId createVoice(BufferId buffer);
+    void deleteVoice(VoiceId voice);
+
+    // Spatial voices are point sources in the listener's space with a send to the reverb; plain
+    // voices sit at the listener's head, unpanned, without a send.
+    void configureVoice(VoiceId voice, bool spatial);
+    void setVoicePosition(VoiceId voice, float x, float y, float z);
+    bool isVoicePlaying(VoiceId voice);
+    void stopVoice(VoiceId voice);
+    // Plays the voice's buffer from its start.
+    void startVoice(VoiceId voice);
+    // Frames of the buffer played so far, or -1 while the voice is silent.
+    int voiceOffset(VoiceId voice);
+
+    void setGain(float linearGain);
+    // Listener at the origin facing negative z; head-related rendering on the device and the
+    // reverb's wet level follow `spatial` and `reverbBlend`.
+    void applyEnvironment(bool spatial, float reverbBlend);
+
+    // Loopback only: mixes `frames` frames of interleaved stereo float into `out`.
+    void render(float* out, int frames);
+
+    bool hrtfActive() const;
+    // What the device reports as its output latency, when it can tell.
+    std::optional<std::chrono::nanoseconds> deviceLatency() const;
+
+private:
+    AudioOutput(bool loopback, int sampleRate);
+    bool open();
+    bool makeCurrent() const;
+    void createReverb();
+    void resetAttributes(int* attributes, bool hrtf) const;
+
+    const bool loopback_;
+    int sampleRate_;
+    std::atomic<ALCdevice_struct*> device_{nullptr};
+    ALCcontext_struct* context_ = nullptr;
+    std::uint32_t reverbEffect_ = 0;
+    std::uint32_t reverbSlot_ = 0;
+    bool hrtfRequested_ = true;
+    std::chrono::steady_clock::time_point nextAttempt_{};
+    // A loopback device mixes on whichever thread calls render(); OpenAL leaves it to us to keep
+    // that away from a device reset, as it stops its own mixer thread for a real device.
+    std::mutex mixing_;
+};

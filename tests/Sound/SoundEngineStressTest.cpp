@@ -1,0 +1,67 @@
+#include "SampleFixture.h"
+
+#include "Core/ResourceDirectory.h"
+#include "Sound/SoundEngine.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Key presses race profile reloads and spatial switches: a voice chosen by a press may be torn
+// down or rewired by the main thread while the press starts it. Run under ThreadSanitizer too.
+TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
+    TemporaryDirectory resources;
+    ResourceDirectory::setOverride(resources.path());
+    const char* names[] = {"key_01.wav",   "key_02.wav",       "space_01.wav",
+                           "enter_01.wav", "backspace_01.wav", "modifier_01.wav"};
+    double pitch = 300.0;
+    for (auto profile : {SoundProfileID::thock, SoundProfileID::mxBlue}) {
+        for (const char* name : names) {
+            SampleFixture::writeTone(SampleFixture::sampleFile(resources.path(), profile, name),
+                                     pitch, 0.05);
+            pitch += 100.0;
+        }
+    }
+    auto engine = SoundEngine::makeLoopback(48000);
+
+    std::atomic<bool> running{true};
+    std::atomic<long> presses{0};
+    std::thread presser([&] {
+        std::uint16_t key = 0;
+        while (running.load(std::memory_order_relaxed)) {
+            engine->play(key);
+            key = static_cast<std::uint16_t>((key + 7) % 128);
+            presses.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    std::thread mixer([&] {
+        std::vector<float> out(2 * 256);
+        while (running.load(std::memory_order_relaxed)) {
+            engine->render(out.data(), 256);
+        }
+    });
+
+    long switches = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        engine->reloadProfile(switches % 2 ? SoundProfileID::thock : SoundProfileID::mxBlue);
+        engine->setSpatialAudioEnabled(switches % 3 != 0);
+        engine->playPreview();
+        ++switches;
+    }
+    running = false;
+    presser.join();
+    mixer.join();
+
+    EXPECT_GT(presses.load(), switches);
+    EXPECT_GT(switches, 10);
+    engine.reset();
+    ResourceDirectory::setOverride({});
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "SampleFixture.h"
+
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using SampleFixture::frequency;
+using SampleFixture::rms;
+using SampleFixture::split;
+
+constexpr int rate = 48000;
+
+using Arguments = std::vector<std::string>;
+
+struct Outcome {
+    int exitCode;
+    std::string errors;
+};
+
+std::string join(const Arguments& arguments) {
+    std::string text;
+    for (const auto& argument : arguments) {
+        text += argument + ' ';
+    }
+    return text;
+}
+
+// The program, copied into a tree of its own with a resource folder beside it, as installed.
+class RenderToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(root.path() / "bin");
+        program = root.path() / "bin" / "tastolino-render";
+        std::filesystem::copy_file(TASTOLINO_RENDER_PROGRAM, program);
+        const auto resources = root.path() / TASTOLINO_RESOURCE_SUBDIR;
+        const std::pair<const char*, double> tones[] = {
+            {"key_01.wav", 300.0},   {"key_02.wav", 500.0},        {"space_01.wav", 700.0},
+            {"enter_01.wav", 900.0}, {"backspace_01.wav", 1100.0}, {"modifier_01.wav", 1300.0},
+        };
+        for (const auto& [name, pitch] : tones) {
+            SampleFixture::writeTone(
+                SampleFixture::sampleFile(resources, SoundProfileID::thock, name), pitch, 0.08);
+        }
+    }
+
+    Outcome run(const Arguments& arguments) const {
+        const auto errorFile = root.path() / "errors.txt";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int errors = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(errors, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const auto& argument : arguments) {
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream in(errorFile);
+        std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+    }
+    Arguments withOutput(const Arguments& arguments) const {
+        Arguments all{"--profile", "thock", "--out", out()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    }
+    std::string out() const { return (root.path() / "out.wav").string(); }
+
+    TemporaryDirectory root;
+    std::filesystem::path program;
+};
+
+double pitchAt(const std::vector<float>& left, int fromMs) {
+    const auto from = left.begin() + fromMs * rate / 1000;
+    return frequency(std::vector<float>(from, from + rate * 70 / 1000), rate);
+}
+
+TEST_F(RenderToolTest, KeysSoundOnTheirTimelineInA48kStereo16BitFile) {
+    struct Case {
+        Arguments arguments;
+        int lengthMs;
+        std::vector<std::pair<int, double>> pitchAtMs;
+    };
+    const Case cases[] = {
+        {{"--keys", "40,49,36", "--interval-ms", "200", "--no-spatial"},
+         100 + 2 * 200 + 500,
+         {{100, 300.0}, {300, 700.0}, {500, 900.0}}},
+        // "a", "b", Return: two normal keys alternate samples, then the enter sample.
+        {{"--text", "aB\n", "--volume", "0.8"},
+         100 + 2 * 120 + 500,
+         {{100, 300.0}, {220, 500.0}, {340, 900.0}}},
+        {{"--preview"}, 100 + 500, {{100, 300.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(join(c.arguments));
+        const auto result = run(withOutput(c.arguments));
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const auto file = SampleFixture::read(out());
+        EXPECT_EQ(file.channels, 2);
+        EXPECT_EQ(file.sampleRate, rate);
+        EXPECT_EQ(file.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        const auto left = split(file.samples).left;
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(c.lengthMs * rate / 1000));
+        EXPECT_EQ(rms(left, 0, rate / 10), 0.0) << "silent before the first key";
+        EXPECT_GT(rms(left, rate / 10, rate / 10 + 480), 0.01) << "sounding at 100 ms";
+        for (const auto& [ms, pitch] : c.pitchAtMs) {
+            EXPECT_NEAR(pitchAt(left, ms), pitch, pitch * 0.03) << "at " << ms << " ms";
+        }
+    }
+}
+
+TEST_F(RenderToolTest, MistakesAreExplainedWithANonZeroExit) {
+    struct Case {
+        Arguments arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--profile", "nope", "--out", out(), "--keys", "40"}, 2, "mxBlue"},
+        {{"--profile", "thock", "--out", out()}, 2, "no keys"},
+        {{"--profile", "thock", "--out", out(), "--keys", ""}, 2, "no keys"},
+        {{"--profile", "thock", "--out", out(), "--keys", "40", "--loud"}, 2, "--loud"},
+        {{"--profile", "thock", "--out", out(), "--keys", "4x"}, 2, "not a number"},
+        {{"--profile", "thock", "--out", out(), "--text", "Hi!"}, 2, "'!'"},
+        {{"--profile", "thock", "--out", "/nonexistent/folder/out.wav", "--keys", "40"},
+         1,
+         "No such file or directory"},
+        {{"--profile", "mxBlue", "--out", out(), "--keys", "40"}, 1, "no sample files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(join(c.arguments));
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// tastolino-render: types keys through the real sound engine on a loopback device and writes what
+// it hears to a 48 kHz stereo 16-bit WAV file.
+
+#include "UsKeyboard.h"
+
+#include "Core/ResourceDirectory.h"
+#include "Sound/SoundEngine.h"
+#include "Sound/SoundProfile.h"
+#include "Sound/SoundProfileID.h"
+#include "platform/audio/WaveFileWriter.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int sampleRate = 48000;
+constexpr int firstKeyMs = 100;
+constexpr int tailMs = 500;
+
+constexpr int usageError = 2;
+constexpr int failure = 1;
+
+const char* const usage =
+    "usage: tastolino-render --profile ID --out FILE.wav [--keys 40,49,36 | --text \"hello\"]\n"
+    "                        [--interval-ms 120] [--no-spatial] [--volume 0.8] [--preview]\n"
+    "\n"
+    "Plays keys through Tastolino's sound engine and writes a 48 kHz stereo 16-bit WAV file.\n"
+    "  --profile ID       sound profile identifier\n"
+    "  --out FILE         the WAV file to write\n"
+    "  --keys LIST        virtual key codes, decimal, separated by commas\n"
+    "  --text TEXT        characters typed on a US layout (newline is Return)\n"
+    "  --interval-ms N    time between keys (default 120); the first key sounds at 100 ms\n"
+    "  --no-spatial       plain stereo instead of spatial audio\n"
+    "  --volume V         output volume 0...1 (default 1)\n"
+    "  --preview          play the profile's preview once instead of keys\n";
+
+struct Options {
+    std::string profile;
+    std::string out;
+    std::optional<std::string> keys;
+    std::optional<std::string> text;
+    int intervalMs = 120;
+    bool spatial = true;
+    float volume = 1.0f;
+    bool preview = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <typename Number>
+Number parseNumber(std::string_view option, std::string_view text) {
+    Number value{};
+    const auto* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || at != end) {
+        throw UsageError{std::string(option) + ": not a number: '" + std::string(text) + "'"};
+    }
+    return value;
+}
+
+Options parse(int argc, char** argv) {
+    Options options;
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            inlineValue = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) {
+                return std::string(*inlineValue);
+            }
+            if (i + 1 >= args.size()) {
+                throw UsageError{std::string(arg) + " needs a value"};
+            }
+            return std::string(args[++i]);
+        };
+        auto flag = [&] {
+            if (inlineValue) {
+                throw UsageError{std::string(arg) + " takes no value"};
+            }
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << usage;
+            std::exit(EXIT_SUCCESS);
+        }
+        if (arg == "--profile") {
+            options.profile = value();
+        } else if (arg == "--out") {
+            options.out = value();
+        } else if (arg == "--keys") {
+            options.keys = value();
+        } else if (arg == "--text") {
+            options.text = value();
+        } else if (arg == "--interval-ms") {
+            options.intervalMs = parseNumber<int>(arg, value());
+            if (options.intervalMs < 0 || options.intervalMs > 60000) {
+                throw UsageError{"--interval-ms: must be between 0 and 60000"};
+            }
+        } else if (arg == "--volume") {
+            options.volume = parseNumber<float>(arg, value());
+        } else if (arg == "--no-spatial") {
+            flag();
+            options.spatial = false;
+        } else if (arg == "--preview") {
+            flag();
+            options.preview = true;
+        } else {
+            throw UsageError{"unknown option '" + std::string(args[i]) + "'"};
+        }
+    }
+    if (options.profile.empty()) {
+        throw UsageError{"--profile is required"};
+    }
+    if (options.out.empty()) {
+        throw UsageError{"--out is required"};
+    }
+    if (options.keys && options.text) {
+        throw UsageError{"give either --keys or --text, not both"};
+    }
+    if (options.preview && (options.keys || options.text)) {
+        throw UsageError{"--preview plays instead of keys; drop --keys and --text"};
+    }
+    return options;
+}
+
+std::vector<std::uint16_t> keyCodes(const Options& options) {
+    std::vector<std::uint16_t> codes;
+    if (options.keys) {
+        std::string_view list = *options.keys;
+        while (!list.empty()) {
+            const auto comma = list.find(',');
+            const auto item = list.substr(0, comma);
+            codes.push_back(parseNumber<std::uint16_t>("--keys", item));
+            list = comma == list.npos ? std::string_view{} : list.substr(comma + 1);
+        }
+    }
+    if (options.text) {
+        for (const char character : *options.text) {
+            const auto code = UsKeyboard::keyCode(character);
+            if (!code) {
+                throw UsageError{std::string("--text: no unshifted US key types '") + character +
+                                 "'"};
+            }
+            codes.push_back(*code);
+        }
+    }
+    if (codes.empty() && !options.preview) {
+        throw UsageError{"no keys to play: give --keys, --text or --preview"};
+    }
+    return codes;
+}
+
+std::size_t frames(int milliseconds) {
+    return static_cast<std::size_t>(milliseconds) * sampleRate / 1000;
+}
+
+std::string validProfiles() {
+    std::string list;
+    for (const auto profile : SoundProfileID::allCases()) {
+        list += "  ";
+        list += profile.rawValue();
+        list += '\n';
+    }
+    return list;
+}
+
+bool hasSamples(SoundProfileID profile) {
+    const auto standard = SoundProfile::standard(profile);
+    for (const auto category : {KeyCategory::normal, KeyCategory::space, KeyCategory::enter,
+                                KeyCategory::backspace, KeyCategory::modifier}) {
+        if (!standard.bundleURLs(category).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::vector<std::uint16_t> codes;
+    try {
+        options = parse(argc, argv);
+        codes = keyCodes(options);
+    } catch (const UsageError& error) {
+        std::cerr << "tastolino-render: " << error.message << "\n\n" << usage;
+        return usageError;
+    }
+    const auto profile = SoundProfileID::fromRawValue(options.profile);
+    if (!profile) {
+        std::cerr << "tastolino-render: unknown profile '" << options.profile
+                  << "'; valid identifiers:\n"
+                  << validProfiles();
+        return usageError;
+    }
+    if (!hasSamples(*profile)) {
+        std::cerr << "tastolino-render: no sample files for profile '" << options.profile << "' in "
+                  << (ResourceDirectory::path() / "Sounds").string() << '\n';
+        return failure;
+    }
+
+    WaveFileWriter writer;
+    std::string error;
+    if (!writer.open(options.out, sampleRate, 2, error)) {
+        std::cerr << "tastolino-render: cannot write " << options.out << ": " << error << '\n';
+        return failure;
+    }
+
+    auto engine = SoundEngine::makeLoopback(sampleRate);
+    engine->setOutputVolume(options.volume);
+    engine->setSpatialAudioEnabled(options.spatial);
+    engine->reloadProfile(*profile);
+
+    std::vector<float> buffer;
+    bool ok = true;
+    auto renderMs = [&](int milliseconds) {
+        const auto count = frames(milliseconds);
+        buffer.assign(count * 2, 0.0f);
+        engine->render(buffer.data(), count);
+        ok = ok && writer.write(buffer.data(), count, error);
+    };
+
+    renderMs(firstKeyMs);
+    if (options.preview) {
+        engine->playPreview();
+    } else {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (i > 0) {
+                renderMs(options.intervalMs);
+            }
+            engine->play(codes[i]);
+        }
+    }
+    renderMs(tailMs);
+    writer.close();
+    if (!ok) {
+        std::cerr << "tastolino-render: cannot write " << options.out << ": " << error << '\n';
+        return failure;
+    }
+    return EXIT_SUCCESS;
+}
