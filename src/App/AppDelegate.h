@@ -1,0 +1,32 @@
+#pragma once
+
+#include "App/SingleInstance.h"
+
+#include <QObject>
+
+// Receives the program's life-cycle events: makes sure only one copy runs,
+// brings the services up in a fixed order once launched, and releases the hot
+// keys at the end.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+
+    // False when another copy runs: it has been asked to come forward and this
+    // one must end before launching anything.
+    bool applicationWillFinishLaunching();
+    // Posts the launch task: the coordinator (settings and access state), every
+    // service in line with the settings, then the hot keys.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+signals:
+    // The launch task has run: the services reflect the stored settings.
+    void launched();
+    // Another copy asked this one to come forward.
+    void activationRequested();
+
+private:
+    SingleInstance singleInstance_;
+};

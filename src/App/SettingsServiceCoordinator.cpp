@@ -1,0 +1,127 @@
+#include "App/SettingsServiceCoordinator.h"
+
+#include "Core/AppSettings.h"
+#include "Permissions/PermissionManager.h"
+#include "Sound/KeyboardEventMonitor.h"
+#include "Sound/SoundEngine.h"
+#include "TypingVisualizer/TypingVisualizer.h"
+
+SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
+    static auto* instance = new SettingsServiceCoordinator(
+        AppSettings::shared(), PermissionManager::shared(), SoundEngine::shared(),
+        KeyboardEventMonitor::shared(), TypingVisualizer::shared());
+    return *instance;
+}
+
+SettingsServiceCoordinator::SettingsServiceCoordinator(
+    AppSettings& settings, PermissionManager& permissions, SoundEngine& soundEngine,
+    KeyboardEventMonitor& monitor, TypingVisualizer& visualizer, QObject* parent)
+    : QObject(parent), settings_(settings), permissions_(permissions), soundEngine_(soundEngine),
+      monitor_(monitor), visualizer_(visualizer) {
+    bindSettings();
+}
+
+void SettingsServiceCoordinator::start() {
+    permissions_.refreshAccessStatus();
+    syncAll();
+}
+
+template <typename Task>
+void SettingsServiceCoordinator::post(Task task) {
+    // Bound to `this`: a task posted by a coordinator that is gone by then does
+    // not run.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void SettingsServiceCoordinator::bindSettings() {
+    // The model announces before it stores; reactions that read the model's state
+    // run in a posted task, after the assignment has completed. The others use
+    // the delivered value.
+    connect(&settings_, &AppSettings::isEnabledWillChange, this, [this](bool) {
+        post([this] {
+            syncSound();
+            syncKeyboardMonitor();
+            syncVisualizer();
+        });
+    });
+    connect(&settings_, &AppSettings::enableSoundWillChange, this, [this](bool) {
+        post([this] {
+            syncSound();
+            syncKeyboardMonitor();
+        });
+    });
+    connect(&settings_, &AppSettings::selectedProfileWillChange, this,
+            [this](SoundProfileID profile) {
+                soundEngine_.reloadProfile(profile);
+                soundEngine_.playPreview();
+            });
+    connect(&settings_, &AppSettings::outputVolumeWillChange, this,
+            [this](double volume) { soundEngine_.setOutputVolume(static_cast<float>(volume)); });
+    connect(&settings_, &AppSettings::enableSpatialAudioWillChange, this, [this](bool enabled) {
+        soundEngine_.setSpatialAudioEnabled(enabled);
+        soundEngine_.playPreview();
+    });
+    connect(&settings_, &AppSettings::enableVisualizerWillChange, this, [this](bool) {
+        post([this] {
+            syncVisualizer();
+            syncKeyboardMonitor();
+        });
+    });
+    connect(&settings_, &AppSettings::visualizerPositionWillChange, this,
+            [this](VisualizerPosition position) {
+                if (settings_.enableVisualizer()) {
+                    visualizer_.updatePosition(position);
+                }
+            });
+    connect(&settings_, &AppSettings::visualizerThemeWillChange, this,
+            [this](VisualizerTheme theme) {
+                if (settings_.enableVisualizer()) {
+                    visualizer_.updateTheme(theme);
+                }
+            });
+    connect(&permissions_, &PermissionManager::hasInputMonitoringAccessWillChange, this,
+            [this](bool) { post([this] { syncAll(); }); });
+}
+
+bool SettingsServiceCoordinator::monitorShouldListen() const {
+    return settings_.isEnabled() && permissions_.hasInputMonitoringAccess() &&
+           (settings_.enableSound() || settings_.enableVisualizer());
+}
+
+bool SettingsServiceCoordinator::soundShouldPlay() const {
+    return settings_.isEnabled() && settings_.enableSound() &&
+           permissions_.hasInputMonitoringAccess();
+}
+
+bool SettingsServiceCoordinator::visualizerShouldShow() const {
+    return settings_.isEnabled() && settings_.enableVisualizer() &&
+           permissions_.hasInputMonitoringAccess();
+}
+
+void SettingsServiceCoordinator::syncAll() {
+    syncSound();
+    soundEngine_.setOutputVolume(static_cast<float>(settings_.outputVolume()));
+    soundEngine_.setSpatialAudioEnabled(settings_.enableSpatialAudio());
+    soundEngine_.reloadProfile(settings_.selectedProfile());
+    syncKeyboardMonitor();
+    syncVisualizer();
+}
+
+void SettingsServiceCoordinator::syncSound() {
+    soundEngine_.setPlaybackEnabled(soundShouldPlay());
+}
+
+void SettingsServiceCoordinator::syncKeyboardMonitor() {
+    const bool listen = monitorShouldListen();
+    monitor_.setMonitoringActive(listen);
+    if (listen) {
+        monitor_.start();
+    } else {
+        monitor_.stop();
+    }
+}
+
+void SettingsServiceCoordinator::syncVisualizer() {
+    visualizer_.setActive(visualizerShouldShow(), settings_.visualizerPosition(),
+                          settings_.visualizerTheme());
+}

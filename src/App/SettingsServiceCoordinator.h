@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+
+class AppSettings;
+class KeyboardEventMonitor;
+class PermissionManager;
+class SoundEngine;
+class TypingVisualizer;
+
+// The one place where settings and input access turn into actions on the
+// running services: it starts and stops the key monitor, switches key sounds,
+// sets volume, spatial mode and profile, and shows, moves and restyles the
+// overlay. Nothing else starts or stops them. Main thread only.
+//
+//   monitor listens      = enabled and access and (sound or visualizer)
+//   key sounds play      = enabled and sound and access
+//   visualizer is shown  = enabled and visualizer and access
+class SettingsServiceCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    static SettingsServiceCoordinator& shared();
+
+    // Subscribes to the settings and the access state; touches no service until
+    // start(). Everything passed in must outlive the coordinator.
+    SettingsServiceCoordinator(AppSettings& settings, PermissionManager& permissions,
+                               SoundEngine& soundEngine, KeyboardEventMonitor& monitor,
+                               TypingVisualizer& visualizer, QObject* parent = nullptr);
+
+    // Refreshes the access state, then brings every service in line with the
+    // settings.
+    void start();
+
+private:
+    void bindSettings();
+    // Runs `task` on the main thread after the current assignment has completed.
+    template <typename Task>
+    void post(Task task);
+
+    bool monitorShouldListen() const;
+    bool soundShouldPlay() const;
+    bool visualizerShouldShow() const;
+
+    void syncAll();
+    void syncSound();
+    void syncKeyboardMonitor();
+    void syncVisualizer();
+
+    AppSettings& settings_;
+    PermissionManager& permissions_;
+    SoundEngine& soundEngine_;
+    KeyboardEventMonitor& monitor_;
+    TypingVisualizer& visualizer_;
+};

@@ -1,0 +1,191 @@
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Drives the real program under a private Xvfb as a user would: keys typed with xdotool, sound
+// written by OpenAL Soft's wave driver into a file, settings read from the store on disk.
+class ProgramEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString root = QString::fromStdString(home.path().string());
+        QDir().mkpath(root + "/.config");
+        QDir().mkpath(root + "/run");
+        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+        wavePath = root + "/sound.wav";
+        QFile conf(root + "/.config/alsoft.conf");
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("[general]\ndrivers = wave\nchannels = stereo\nfrequency = 48000\n"
+                   "sample-type = int16\n[wave]\nfile = " +
+                   wavePath.toUtf8() + "\n");
+        conf.close();
+
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", root);
+        environment.insert("XDG_CONFIG_HOME", root + "/.config");
+        environment.insert("XDG_RUNTIME_DIR", root + "/run");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("ALSOFT_CONF");
+        settingsPath = root + "/.config/tastolino/settings.json";
+    }
+
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void startProgram(QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(TASTOLINO_PROGRAM, {});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    static void type(const QStringList& arguments) {
+        ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
+    }
+
+    static void pause(int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 4000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < milliseconds) {
+            pause(50);
+        }
+        return condition();
+    }
+
+    QJsonObject storedSettings() const {
+        QFile file(settingsPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Sounds in the output so far: rises of the short-time level above -42 dBFS after at least
+    // 40 ms below -54 dBFS. The driver keeps writing while the program runs, so the header's
+    // sizes are not final: the samples are read up to the end of the file.
+    int soundsSoFar() const {
+        QFile file(wavePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        const QByteArray bytes = file.readAll();
+        const int data = bytes.indexOf("data");
+        if (data < 0) {
+            return 0;
+        }
+        const char* samples = bytes.constData() + data + 8;
+        const std::size_t frames = static_cast<std::size_t>(bytes.size() - data - 8) / 4;
+        constexpr std::size_t window = 240; // 5 ms at 48 kHz
+        int count = 0;
+        int quietWindows = 1000;
+        for (std::size_t start = 0; start + window <= frames; start += window) {
+            double energy = 0;
+            for (std::size_t i = 0; i < window; ++i) {
+                std::int16_t left = 0;
+                std::int16_t right = 0;
+                std::memcpy(&left, samples + (start + i) * 4, 2);
+                std::memcpy(&right, samples + (start + i) * 4 + 2, 2);
+                energy += (double(left) * left + double(right) * right) / 2.0;
+            }
+            const double level = 10 * std::log10(energy / window / (32768.0 * 32768.0) + 1e-12);
+            if (level > -42 && quietWindows >= 8) {
+                ++count;
+            }
+            quietWindows = level < -54 ? quietWindows + 1 : 0;
+        }
+        return count;
+    }
+
+    TemporaryDirectory home;
+    QProcessEnvironment environment;
+    QString wavePath;
+    QString settingsPath;
+    QProcess program;
+};
+
+TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
+    startProgram(program);
+    // The first start writes the store (the visualizer's opt-in) and then brings the services up.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(settingsPath); }));
+    pause(1500);
+    ASSERT_EQ(soundsSoFar(), 0) << "sound before any key";
+
+    // One sound per letter; modifiers alone make none.
+    type({"type", "--delay", "600", "tasto"});
+    pause(800);
+    EXPECT_EQ(soundsSoFar(), 5);
+    type({"key", "--delay", "600", "shift", "ctrl", "alt"});
+    pause(800);
+    EXPECT_EQ(soundsSoFar(), 5);
+
+    // Pause: stored at once, and typing is silent.
+    type({"key", "ctrl+alt+super+e"});
+    ASSERT_TRUE(
+        waitFor([&] { return storedSettings().value("zumvex.isEnabled") == QJsonValue(false); }));
+    pause(800);
+    const int paused = soundsSoFar();
+    type({"type", "--delay", "600", "abc"});
+    pause(800);
+    EXPECT_EQ(soundsSoFar(), paused);
+
+    // Resume, and keys sound again.
+    type({"key", "ctrl+alt+super+e"});
+    ASSERT_TRUE(
+        waitFor([&] { return storedSettings().value("zumvex.isEnabled") == QJsonValue(true); }));
+    pause(800);
+    const int resumed = soundsSoFar();
+    type({"type", "--delay", "600", "ok"});
+    pause(800);
+    EXPECT_EQ(soundsSoFar(), resumed + 2);
+
+    // Next profile: stored, and a preview sounds.
+    const int beforeSwitch = soundsSoFar();
+    type({"key", "ctrl+alt+super+Right"});
+    ASSERT_TRUE(waitFor(
+        [&] { return storedSettings().value("zumvex.selectedProfile") == QJsonValue("thock"); }));
+    pause(800);
+    EXPECT_GT(soundsSoFar(), beforeSwitch);
+
+    // A second copy asks the first to come forward and ends; the first keeps running.
+    QProcess second;
+    startProgram(second);
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    // SIGTERM ends it through the normal termination.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
