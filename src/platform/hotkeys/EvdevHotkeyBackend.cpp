@@ -14,7 +14,9 @@ EvdevHotkeyBackend::EvdevHotkeyBackend(std::filesystem::path folder,
                                        EvdevKeyEventSource::DeviceProbe probe, QObject* parent)
     : HotkeyBackend(parent), folder_(std::move(folder)), probe_(probe) {}
 
-EvdevHotkeyBackend::~EvdevHotkeyBackend() { stop(); }
+EvdevHotkeyBackend::~EvdevHotkeyBackend() {
+    stop();
+}
 
 bool EvdevHotkeyBackend::registerHotKey(std::uint32_t id, std::uint16_t virtualKeyCode) {
     {
