@@ -222,6 +222,14 @@ TEST_F(SettingsServiceCoordinatorTest, WithoutAccessOnlyTheSoundSettingsApplyUnt
     EXPECT_EQ(visualizer.theme(), VisualizerTheme::sakura);
     EXPECT_EQ(visualizer.panelFrame(),
               TypingVisualizer::fixedFrame(VisualizerPosition::topLeft, screens.laptop()));
+
+    // Access taken away again: everything stops at the next refresh.
+    expectAfter(
+        [&] {
+            access.granted = false;
+            emit activations.thisApplicationActivated();
+        },
+        {false, false, false});
 }
 
 TEST_F(SettingsServiceCoordinatorTest,
