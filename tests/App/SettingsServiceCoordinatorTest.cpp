@@ -135,7 +135,7 @@ protected:
         const int startsBefore = monitorStarts;
         change();
         settle(20ms);
-        render(0.1); // whatever a change itself played
+        render(0.5); // whatever a change itself played, and the reverb's tail
 
         if (expected.listening) {
             ASSERT_TRUE(processEventsUntil([&] { return sourcesAlive == 1; }))
