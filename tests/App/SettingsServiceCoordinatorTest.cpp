@@ -1,0 +1,367 @@
+#include "App/SettingsServiceCoordinator.h"
+
+#include "FakeKeyboardFolder.h"
+#include "RecordingConsumer.h"
+#include "SampleFixture.h"
+#include "TypingVisualizer/FakeScreenEnvironment.h"
+
+#include "Core/AppSettings.h"
+#include "Core/ResourceDirectory.h"
+#include "Permissions/PermissionManager.h"
+#include "Sound/KeyEventConsumer.h"
+#include "Sound/KeyboardEventMonitor.h"
+#include "Sound/SoundEngine.h"
+#include "TypingVisualizer/OverlayPanel.h"
+#include "TypingVisualizer/TypingVisualizer.h"
+#include "platform/input/EvdevKeyEventSource.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int rate = 48000;
+constexpr std::uint16_t keyK = 40; // KEY_K on the fake keyboard
+
+// Each profile's first normal-key sample, which is also its preview, has a pitch of its own.
+constexpr SoundProfileID lowProfile = SoundProfileID::thock;
+constexpr double lowPitch = 300.0;
+constexpr SoundProfileID highProfile = SoundProfileID::mxBlue;
+constexpr double highPitch = 600.0;
+
+// The grant itself cannot happen on a test machine: this stands in for the system's answer.
+class FakeInputAccess final : public InputAccess {
+public:
+    bool granted = false;
+    bool hasListenAccess() override { return granted; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+};
+
+// Hands each key-down to the engine, as the program's own consumer does, and counts them.
+class SoundingConsumer final : public KeyEventConsumer {
+public:
+    explicit SoundingConsumer(SoundEngine& soundEngine) : engine(soundEngine) {}
+    void play(std::uint16_t keyCode) override {
+        engine.play(keyCode);
+        ++delivered;
+    }
+    void recordKeyDown(std::uint16_t) override {}
+    void recordKeyUp(std::uint16_t) override {}
+
+    std::atomic<int> delivered{0};
+
+private:
+    SoundEngine& engine;
+};
+
+// The real evdev source over the fake folder, counting how many are open.
+class CountingSource final : public KeyEventSource {
+public:
+    CountingSource(const std::filesystem::path& folder, std::atomic<int>& aliveCount)
+        : inner(folder, &FakeKeyboardFolder::isKeyboard), alive(aliveCount) {
+        ++alive;
+    }
+    ~CountingSource() override { --alive; }
+    void runOnce(std::chrono::milliseconds timeout, KeyEventCallback callback,
+                 void* userInfo) override {
+        inner.runOnce(timeout, callback, userInfo);
+    }
+    void wakeUp() override { inner.wakeUp(); }
+
+private:
+    EvdevKeyEventSource inner;
+    std::atomic<int>& alive;
+};
+
+struct Expected {
+    bool listening;
+    bool keysSound;
+    bool overlayShown;
+};
+
+class SettingsServiceCoordinatorTest : public testing::Test {
+protected:
+    SettingsServiceCoordinatorTest() {
+        ResourceDirectory::setOverride(resources.path());
+        writePreview(lowProfile, lowPitch);
+        writePreview(highProfile, highPitch);
+        folder.plug("event0");
+        screens.screenList = {FakeScreenEnvironment::laptop()};
+        screens.main = FakeScreenEnvironment::laptop();
+        settings.setSelectedProfile(lowProfile);
+        settings.setEnableSpatialAudio(false);
+    }
+    ~SettingsServiceCoordinatorTest() override {
+        coordinator.reset();
+        ResourceDirectory::setOverride({});
+    }
+
+    void writePreview(SoundProfileID profile, double pitch) {
+        SampleFixture::writeTone(SampleFixture::sampleFile(resources.path(), profile, "key_01.wav"),
+                                 pitch, 0.08, rate);
+    }
+
+    void start() {
+        coordinator = std::make_unique<SettingsServiceCoordinator>(settings, permissions, *engine,
+                                                                   monitor, visualizer);
+        coordinator->start();
+        settle(30ms);
+    }
+
+    std::vector<float> render(double seconds) {
+        std::vector<float> out(static_cast<std::size_t>(seconds * rate) * 2);
+        engine->render(out.data(), out.size() / 2);
+        return out;
+    }
+    // Loudness of the next tenth of a second, long enough for any sample to end.
+    double loudness() { return SampleFixture::rms(render(0.1)); }
+    double pitch() {
+        return SampleFixture::frequency(SampleFixture::split(render(0.1)).left, rate);
+    }
+    bool sounded() { return loudness() > 0.01; }
+
+    // Runs `change`, lets the tasks it posts run, then checks what every service does.
+    void expectAfter(const std::function<void()>& change, Expected expected) {
+        const int startsBefore = monitorStarts;
+        change();
+        settle(20ms);
+        render(0.5); // whatever a change itself played, and the reverb's tail
+
+        if (expected.listening) {
+            ASSERT_TRUE(processEventsUntil([&] { return sourcesAlive == 1; }))
+                << "the monitor does not listen";
+            const int before = consumer.delivered;
+            folder.key("event0", KEY_K, 1);
+            folder.key("event0", KEY_K, 0);
+            ASSERT_TRUE(processEventsUntil([&] { return consumer.delivered > before; }))
+                << "a key on the keyboard does not reach the monitor's consumer";
+            EXPECT_EQ(sounded(), expected.keysSound) << "a key from the keyboard";
+        } else {
+            // stop() returns once the source is closed, and start() asks for access at once.
+            EXPECT_EQ(sourcesAlive, 0) << "the monitor still listens";
+            EXPECT_EQ(monitorStarts, startsBefore) << "the monitor was started";
+        }
+        engine->play(keyK);
+        EXPECT_EQ(sounded(), expected.keysSound) << "a key handed to the engine";
+        EXPECT_EQ(visualizer.isVisible(), expected.overlayShown);
+        const bool panelShown = visualizer.panel() != nullptr && visualizer.panel()->isVisible();
+        EXPECT_EQ(panelShown, expected.overlayShown);
+    }
+
+    TemporaryDirectory resources;
+    TemporaryDirectory configuration;
+    FakeKeyboardFolder folder;
+    std::unique_ptr<SoundEngine> engine = SoundEngine::makeLoopback(rate);
+    SoundingConsumer consumer{*engine};
+    std::atomic<int> sourcesAlive{0};
+    std::atomic<int> monitorStarts{0};
+    // The monitor's own check always passes: what holds it back is the coordinator's rule.
+    KeyboardEventMonitor monitor{consumer,
+                                 [this] {
+                                     ++monitorStarts;
+                                     return true;
+                                 },
+                                 [this] {
+                                     return std::make_shared<CountingSource>(folder.path(),
+                                                                             sourcesAlive);
+                                 }};
+    FakeScreenEnvironment screens;
+    TypingVisualizer visualizer{screens};
+    SettingsStore store{QString::fromStdString((configuration.path() / "settings.json").string())};
+    AppSettings settings{store};
+    FakeInputAccess access;
+    ApplicationActivationMonitor activations{false};
+    PermissionManager permissions{access, activations};
+    std::unique_ptr<SettingsServiceCoordinator> coordinator;
+};
+
+TEST_F(SettingsServiceCoordinatorTest, WithoutAccessOnlyTheSoundSettingsApplyUntilAccessArrives) {
+    settings.setSelectedProfile(highProfile);
+    settings.setOutputVolume(0.5);
+    settings.setEnableSpatialAudio(true);
+    settings.setEnableVisualizer(true);
+    settings.setVisualizerPosition(VisualizerPosition::topLeft);
+    settings.setVisualizerTheme(VisualizerTheme::sakura);
+
+    coordinator = std::make_unique<SettingsServiceCoordinator>(settings, permissions, *engine,
+                                                               monitor, visualizer);
+    settle(30ms);
+    EXPECT_TRUE(engine->voiceOffsets(KeyCategory::normal).empty()) << "creating touches nothing";
+    EXPECT_EQ(monitorStarts, 0);
+
+    expectAfter([&] { coordinator->start(); }, {false, false, false});
+    EXPECT_TRUE(engine->hrtfActive());
+    engine->playPreview();
+    EXPECT_NEAR(pitch(), highPitch, highPitch * 0.03) << "the selected profile is loaded";
+    engine->playPreview();
+    const double halfVolume = loudness();
+    render(2.0); // the reverb's tail
+    settings.setOutputVolume(1.0);
+    EXPECT_LT(loudness(), 1e-4) << "the volume slider plays nothing";
+    engine->playPreview();
+    EXPECT_NEAR(halfVolume / loudness(), 0.5, 0.05);
+
+    // The manager's next refresh, here on activation, finds access and brings everything up.
+    expectAfter(
+        [&] {
+            access.granted = true;
+            emit activations.thisApplicationActivated();
+        },
+        {true, true, true});
+    EXPECT_EQ(visualizer.position(), VisualizerPosition::topLeft);
+    EXPECT_EQ(visualizer.theme(), VisualizerTheme::sakura);
+    EXPECT_EQ(visualizer.panelFrame(),
+              TypingVisualizer::fixedFrame(VisualizerPosition::topLeft, screens.laptop()));
+
+    // Access taken away again: everything stops at the next refresh.
+    expectAfter(
+        [&] {
+            access.granted = false;
+            emit activations.thisApplicationActivated();
+        },
+        {false, false, false});
+}
+
+TEST_F(SettingsServiceCoordinatorTest,
+       SwitchesDecideWhetherTheMonitorListensKeysSoundAndTheOverlayShows) {
+    access.granted = true;
+    start();
+    // One switch at a time, so that every step is a single change the user can make.
+    const struct {
+        const char* step;
+        void (AppSettings::*set)(bool);
+        bool value;
+        Expected expected;
+    } steps[] = {
+        {"visualizer on", &AppSettings::setEnableVisualizer, true, {true, true, true}},
+        {"sound off, visualizer on", &AppSettings::setEnableSound, false, {true, false, true}},
+        {"pause", &AppSettings::setIsEnabled, false, {false, false, false}},
+        {"resume", &AppSettings::setIsEnabled, true, {true, false, true}},
+        {"both off", &AppSettings::setEnableVisualizer, false, {false, false, false}},
+        {"sound on", &AppSettings::setEnableSound, true, {true, true, false}},
+        {"pause again", &AppSettings::setIsEnabled, false, {false, false, false}},
+        {"visualizer on while paused",
+         &AppSettings::setEnableVisualizer,
+         true,
+         {false, false, false}},
+        {"sound re-assigned while paused",
+         &AppSettings::setEnableSound,
+         true,
+         {false, false, false}},
+        {"resume with both on", &AppSettings::setIsEnabled, true, {true, true, true}},
+        {"unchanged value", &AppSettings::setIsEnabled, true, {true, true, true}},
+    };
+    expectAfter([] {}, {true, true, false});
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        expectAfter([&] { (settings.*s.set)(s.value); }, s.expected);
+    }
+}
+
+TEST_F(SettingsServiceCoordinatorTest, ProfileAndSpatialChangesPlayOnePreviewWhateverTheSwitches) {
+    access.granted = true;
+    settings.setIsEnabled(false);
+    settings.setEnableSound(false);
+    start();
+    EXPECT_LT(loudness(), 1e-4) << "starting plays nothing";
+
+    // One preview: a single voice, not restarted by anything posted after the change.
+    auto expectOnePreview = [&](double expectedPitch) {
+        render(0.01);
+        settle(20ms);
+        int playing = 0;
+        for (const auto& pool : engine->voiceOffsets(KeyCategory::normal)) {
+            for (int offset : pool) {
+                playing += offset >= 0 ? 1 : 0;
+                EXPECT_TRUE(offset < 0 || offset >= rate / 100) << "the preview started again";
+            }
+        }
+        EXPECT_EQ(playing, 1);
+        EXPECT_NEAR(pitch(), expectedPitch, expectedPitch * 0.03);
+    };
+
+    settings.setSelectedProfile(highProfile);
+    expectOnePreview(highPitch);
+
+    // Re-selecting the current profile reads its files again.
+    writePreview(highProfile, 800.0);
+    settings.setSelectedProfile(highProfile);
+    expectOnePreview(800.0);
+
+    settings.setEnableSpatialAudio(true);
+    EXPECT_TRUE(engine->hrtfActive());
+    expectOnePreview(800.0);
+    settings.setEnableSpatialAudio(true);
+    expectOnePreview(800.0);
+    settings.setEnableSpatialAudio(false);
+    EXPECT_FALSE(engine->hrtfActive());
+    expectOnePreview(800.0);
+
+    settings.setOutputVolume(0.3);
+    settle(20ms);
+    EXPECT_LT(loudness(), 1e-4) << "the volume slider plays nothing";
+}
+
+TEST_F(SettingsServiceCoordinatorTest, PlacementAndThemeWaitWhileTheVisualizerIsOff) {
+    access.granted = true;
+    start();
+    const auto frame = [&](VisualizerPosition position) {
+        return TypingVisualizer::fixedFrame(position, screens.laptop());
+    };
+
+    settings.setVisualizerPosition(VisualizerPosition::topRight);
+    settings.setVisualizerTheme(VisualizerTheme::matcha);
+    settle(20ms);
+    EXPECT_FALSE(visualizer.isVisible());
+    EXPECT_EQ(visualizer.position(), VisualizerPosition::bottomCenter) << "changed while off";
+    EXPECT_EQ(visualizer.theme(), VisualizerTheme::arctic) << "changed while off";
+
+    settings.setEnableVisualizer(true);
+    settle(20ms);
+    ASSERT_TRUE(visualizer.isVisible());
+    EXPECT_EQ(visualizer.panelFrame(), frame(VisualizerPosition::topRight));
+    EXPECT_EQ(visualizer.theme(), VisualizerTheme::matcha);
+
+    // While shown, both apply at once.
+    settings.setVisualizerPosition(VisualizerPosition::bottomLeft);
+    settings.setVisualizerTheme(VisualizerTheme::neon);
+    EXPECT_EQ(visualizer.panelFrame(), frame(VisualizerPosition::bottomLeft));
+    EXPECT_EQ(visualizer.theme(), VisualizerTheme::neon);
+
+    // Paused with the visualizer on: remembered, shown on resume.
+    settings.setIsEnabled(false);
+    settle(20ms);
+    settings.setVisualizerPosition(VisualizerPosition::topCenter);
+    settings.setVisualizerTheme(VisualizerTheme::retro);
+    EXPECT_FALSE(visualizer.isVisible());
+    settings.setIsEnabled(true);
+    settle(20ms);
+    ASSERT_TRUE(visualizer.isVisible());
+    EXPECT_EQ(visualizer.panelFrame(), frame(VisualizerPosition::topCenter));
+    EXPECT_EQ(visualizer.theme(), VisualizerTheme::retro);
+    EXPECT_EQ(visualizer.panelsCreated(), 1);
+}
+
+TEST_F(SettingsServiceCoordinatorTest, TasksPostedBeforeTheCoordinatorGoesDoNothing) {
+    access.granted = true;
+    start();
+    ASSERT_TRUE(processEventsUntil([&] { return sourcesAlive == 1; }));
+    settings.setIsEnabled(false);
+    settings.setEnableVisualizer(true);
+    coordinator.reset();
+    settle(30ms);
+    EXPECT_EQ(sourcesAlive, 1);
+    EXPECT_FALSE(visualizer.isVisible());
+}
+
+} // namespace
