@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -45,6 +46,10 @@ protected:
     }
 
     void TearDown() override {
+        // Kept beside the test program for a listen or a look after a failure.
+        const QString kept = QCoreApplication::applicationDirPath() + "/program-output.wav";
+        QFile::remove(kept);
+        QFile::copy(wavePath, kept);
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished();
@@ -87,24 +92,28 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    // Sounds in the output so far: rises of the short-time level above -42 dBFS after at least
-    // 40 ms below -54 dBFS. The driver keeps writing while the program runs, so the header's
+    // Sounds in the output so far: rises of the 5 ms level above -42 dBFS after at least 40 ms
+    // below -54 dBFS. The driver keeps writing while the program runs, so the header's
     // sizes are not final: the samples are read up to the end of the file.
-    int soundsSoFar() const {
+    int soundsSoFar() const { return static_cast<int>(soundStarts().size()); }
+
+    // Where each sound starts, in seconds from the device's start (for failure messages).
+    std::vector<double> soundStarts() const {
         QFile file(wavePath);
         if (!file.open(QIODevice::ReadOnly)) {
-            return 0;
+            return {};
         }
         const QByteArray bytes = file.readAll();
         const int data = bytes.indexOf("data");
         if (data < 0) {
-            return 0;
+            return {};
         }
         const char* samples = bytes.constData() + data + 8;
         const std::size_t frames = static_cast<std::size_t>(bytes.size() - data - 8) / 4;
         constexpr std::size_t window = 240; // 5 ms at 48 kHz
-        int count = 0;
-        int quietWindows = 1000;
+        std::vector<double> starts;
+        int quietWindows = 0;
+        bool armed = true;
         for (std::size_t start = 0; start + window <= frames; start += window) {
             double energy = 0;
             for (std::size_t i = 0; i < window; ++i) {
@@ -115,12 +124,27 @@ protected:
                 energy += (double(left) * left + double(right) * right) / 2.0;
             }
             const double level = 10 * std::log10(energy / window / (32768.0 * 32768.0) + 1e-12);
-            if (level > -42 && quietWindows >= 8) {
-                ++count;
-            }
+            // Armed by 40 ms of quiet; a window that is only part-way up neither counts nor
+            // disarms, so a rise that straddles two windows is one sound.
             quietWindows = level < -54 ? quietWindows + 1 : 0;
+            armed = armed || quietWindows >= 8;
+            if (armed && level > -42) {
+                starts.push_back(static_cast<double>(start) / 48000.0);
+                armed = false;
+            }
         }
-        return count;
+        return starts;
+    }
+
+    std::string timeline() const {
+        std::string text =
+            "output of " +
+            std::to_string(static_cast<double>(QFileInfo(wavePath).size()) / 192000.0) +
+            " s, sounds at";
+        for (const double start : soundStarts()) {
+            text += " " + std::to_string(start);
+        }
+        return text;
     }
 
     TemporaryDirectory home;
@@ -140,10 +164,10 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     // One sound per letter; modifiers alone make none.
     type({"type", "--delay", "600", "tasto"});
     pause(800);
-    EXPECT_EQ(soundsSoFar(), 5);
+    EXPECT_EQ(soundsSoFar(), 5) << timeline();
     type({"key", "--delay", "600", "shift", "ctrl", "alt"});
     pause(800);
-    EXPECT_EQ(soundsSoFar(), 5);
+    EXPECT_EQ(soundsSoFar(), 5) << timeline();
 
     // Pause: stored at once, and typing is silent.
     type({"key", "ctrl+alt+super+e"});
@@ -153,7 +177,7 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     const int paused = soundsSoFar();
     type({"type", "--delay", "600", "abc"});
     pause(800);
-    EXPECT_EQ(soundsSoFar(), paused);
+    EXPECT_EQ(soundsSoFar(), paused) << timeline();
 
     // Resume, and keys sound again.
     type({"key", "ctrl+alt+super+e"});
@@ -163,7 +187,7 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     const int resumed = soundsSoFar();
     type({"type", "--delay", "600", "ok"});
     pause(800);
-    EXPECT_EQ(soundsSoFar(), resumed + 2);
+    EXPECT_EQ(soundsSoFar(), resumed + 2) << timeline();
 
     // Next profile: stored, and a preview sounds.
     const int beforeSwitch = soundsSoFar();
@@ -171,7 +195,7 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     ASSERT_TRUE(waitFor(
         [&] { return storedSettings().value("zumvex.selectedProfile") == QJsonValue("thock"); }));
     pause(800);
-    EXPECT_GT(soundsSoFar(), beforeSwitch);
+    EXPECT_GT(soundsSoFar(), beforeSwitch) << timeline();
 
     // A second copy asks the first to come forward and ends; the first keeps running.
     QProcess second;

@@ -159,6 +159,21 @@ void AudioOutput::close() {
     }
 }
 
+namespace {
+
+// A thread that ends with a context current makes OpenAL complain about a leak (the key
+// monitor's thread ends at every pause); C++ thread-local destructors run before OpenAL's own
+// thread clean-up, so this lets go of it first.
+struct ThreadContextRelease {
+    ~ThreadContextRelease() {
+        if (alcGetThreadContext() != nullptr) {
+            alcSetThreadContext(nullptr);
+        }
+    }
+};
+
+} // namespace
+
 // Every thread that touches voices makes the context its own; no process-wide current context,
 // so several devices (tests, the renderer) never step on each other.
 bool AudioOutput::makeCurrent() const {
@@ -166,6 +181,7 @@ bool AudioOutput::makeCurrent() const {
         return false;
     }
     if (alcGetThreadContext() != context_) {
+        thread_local ThreadContextRelease release;
         return alcSetThreadContext(context_) == ALC_TRUE;
     }
     return true;
