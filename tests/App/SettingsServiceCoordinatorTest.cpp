@@ -92,7 +92,6 @@ struct Expected {
 class SettingsServiceCoordinatorTest : public testing::Test {
 protected:
     SettingsServiceCoordinatorTest() {
-        ResourceDirectory::setOverride(resources.path());
         writePreview(lowProfile, lowPitch);
         writePreview(highProfile, highPitch);
         folder.plug("event0");
@@ -101,10 +100,16 @@ protected:
         settings.setSelectedProfile(lowProfile);
         settings.setEnableSpatialAudio(false);
     }
-    ~SettingsServiceCoordinatorTest() override {
-        coordinator.reset();
-        ResourceDirectory::setOverride({});
-    }
+    ~SettingsServiceCoordinatorTest() override { coordinator.reset(); }
+
+    // Points the program's resource folder at the fixtures before the engine, which loads the
+    // default profile when it is built, exists.
+    struct ResourceOverride {
+        explicit ResourceOverride(const std::filesystem::path& folder) {
+            ResourceDirectory::setOverride(folder);
+        }
+        ~ResourceOverride() { ResourceDirectory::setOverride({}); }
+    };
 
     void writePreview(SoundProfileID profile, double pitch) {
         SampleFixture::writeTone(SampleFixture::sampleFile(resources.path(), profile, "key_01.wav"),
@@ -159,6 +164,7 @@ protected:
     }
 
     TemporaryDirectory resources;
+    ResourceOverride resourceOverride{resources.path()};
     TemporaryDirectory configuration;
     FakeKeyboardFolder folder;
     std::unique_ptr<SoundEngine> engine = SoundEngine::makeLoopback(rate);
