@@ -112,31 +112,30 @@ void AppSettings::load() {
     hasCompletedPermissionOnboarding_ = store_.boolValue(hasCompletedPermissionOnboardingKey);
 }
 
-void AppSettings::setIsEnabled(bool value) {
+template <typename T>
+void AppSettings::assign(T& field, T value, void (AppSettings::*willChange)(T)) {
     emit objectWillChange();
-    emit isEnabledWillChange(value);
-    isEnabled_ = value;
+    emit(this->*willChange)(value);
+    field = value;
+}
+
+void AppSettings::setIsEnabled(bool value) {
+    assign(isEnabled_, value, &AppSettings::isEnabledWillChange);
     store_.setBool(isEnabledKey, value);
 }
 
 void AppSettings::setSelectedProfile(SoundProfileID value) {
-    emit objectWillChange();
-    emit selectedProfileWillChange(value);
-    selectedProfile_ = value;
+    assign(selectedProfile_, value, &AppSettings::selectedProfileWillChange);
     store_.setString(selectedProfileKey, identifier(value.rawValue()));
 }
 
 void AppSettings::setLaunchAtLogin(bool value) {
-    emit objectWillChange();
-    emit launchAtLoginWillChange(value);
-    launchAtLogin_ = value;
+    assign(launchAtLogin_, value, &AppSettings::launchAtLoginWillChange);
     store_.setBool(launchAtLoginKey, value);
 }
 
 void AppSettings::setOutputVolume(double value) {
-    emit objectWillChange();
-    emit outputVolumeWillChange(value);
-    outputVolume_ = value;
+    assign(outputVolume_, value, &AppSettings::outputVolumeWillChange);
     const double clamped = clampedVolume(value);
     if (clamped != value) { // also true for NaN
         setOutputVolume(clamped);
@@ -146,51 +145,38 @@ void AppSettings::setOutputVolume(double value) {
 }
 
 void AppSettings::setEnableSpatialAudio(bool value) {
-    emit objectWillChange();
-    emit enableSpatialAudioWillChange(value);
-    enableSpatialAudio_ = value;
+    assign(enableSpatialAudio_, value, &AppSettings::enableSpatialAudioWillChange);
     store_.setBool(enableSpatialAudioKey, value);
 }
 
 void AppSettings::setEnableSound(bool value) {
-    emit objectWillChange();
-    emit enableSoundWillChange(value);
-    enableSound_ = value;
+    assign(enableSound_, value, &AppSettings::enableSoundWillChange);
     store_.setBool(enableSoundKey, value);
 }
 
 void AppSettings::setEnableVisualizer(bool value) {
-    emit objectWillChange();
-    emit enableVisualizerWillChange(value);
-    enableVisualizer_ = value;
+    assign(enableVisualizer_, value, &AppSettings::enableVisualizerWillChange);
     store_.setBool(enableVisualizerKey, value);
 }
 
 void AppSettings::setVisualizerPosition(VisualizerPosition value) {
-    emit objectWillChange();
-    emit visualizerPositionWillChange(value);
-    visualizerPosition_ = value;
+    assign(visualizerPosition_, value, &AppSettings::visualizerPositionWillChange);
     store_.setString(visualizerPositionKey, identifier(value.rawValue()));
 }
 
 void AppSettings::setVisualizerTheme(VisualizerTheme value) {
-    emit objectWillChange();
-    emit visualizerThemeWillChange(value);
-    visualizerTheme_ = value;
+    assign(visualizerTheme_, value, &AppSettings::visualizerThemeWillChange);
     store_.setString(visualizerThemeKey, identifier(value.rawValue()));
 }
 
 void AppSettings::setHasCompletedPermissionOnboarding(bool value) {
-    emit objectWillChange();
-    emit hasCompletedPermissionOnboardingWillChange(value);
-    hasCompletedPermissionOnboarding_ = value;
+    assign(hasCompletedPermissionOnboarding_, value,
+           &AppSettings::hasCompletedPermissionOnboardingWillChange);
     store_.setBool(hasCompletedPermissionOnboardingKey, value);
 }
 
 void AppSettings::setRequestedSettingsTab(std::optional<SettingsTab> value) {
-    emit objectWillChange();
-    emit requestedSettingsTabWillChange(value);
-    requestedSettingsTab_ = value;
+    assign(requestedSettingsTab_, value, &AppSettings::requestedSettingsTabWillChange);
 }
 
 void AppSettings::cycleToNextProfile() {

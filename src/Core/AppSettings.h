@@ -90,6 +90,10 @@ signals:
 
 private:
     void load();
+    // Announces (the object, then the property with the new value) and stores; the caller
+    // persists.
+    template <typename T>
+    void assign(T& field, T value, void (AppSettings::*willChange)(T));
     bool storedBool(const QString& key, bool fallback) const;
     std::optional<QString> storedString(const QString& key) const;
 
