@@ -1,5 +1,6 @@
 #include "App/SettingsServiceCoordinator.h"
 
+#include "CountingKeySource.h"
 #include "FakeKeyboardFolder.h"
 #include "RecordingConsumer.h"
 #include "SampleFixture.h"
@@ -62,25 +63,6 @@ public:
 
 private:
     SoundEngine& engine;
-};
-
-// The real evdev source over the fake folder, counting how many are open.
-class CountingSource final : public KeyEventSource {
-public:
-    CountingSource(const std::filesystem::path& folder, std::atomic<int>& aliveCount)
-        : inner(folder, &FakeKeyboardFolder::isKeyboard), alive(aliveCount) {
-        ++alive;
-    }
-    ~CountingSource() override { --alive; }
-    void runOnce(std::chrono::milliseconds timeout, KeyEventCallback callback,
-                 void* userInfo) override {
-        inner.runOnce(timeout, callback, userInfo);
-    }
-    void wakeUp() override { inner.wakeUp(); }
-
-private:
-    EvdevKeyEventSource inner;
-    std::atomic<int>& alive;
 };
 
 struct Expected {
@@ -178,8 +160,8 @@ protected:
                                      return true;
                                  },
                                  [this] {
-                                     return std::make_shared<CountingSource>(folder.path(),
-                                                                             sourcesAlive);
+                                     return std::make_shared<CountingKeySource>(folder.path(),
+                                                                                sourcesAlive);
                                  }};
     FakeScreenEnvironment screens;
     TypingVisualizer visualizer{screens};

@@ -1,3 +1,4 @@
+#include "CountingKeySource.h"
 #include "FakeKeyboardFolder.h"
 #include "RecordingConsumer.h"
 
@@ -17,29 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The real evdev source over a folder of pipes, counting how many are open at once.
-class CountingSource final : public KeyEventSource {
-public:
-    CountingSource(const std::filesystem::path& folder, std::atomic<int>& aliveCount,
-                   std::atomic<bool>& overlapped)
-        : inner(folder, &FakeKeyboardFolder::isKeyboard), alive(aliveCount) {
-        if (alive.fetch_add(1) != 0) {
-            overlapped = true;
-        }
-    }
-    ~CountingSource() override { alive.fetch_sub(1); }
-
-    void runOnce(std::chrono::milliseconds timeout, KeyEventCallback callback,
-                 void* userInfo) override {
-        inner.runOnce(timeout, callback, userInfo);
-    }
-    void wakeUp() override { inner.wakeUp(); }
-
-private:
-    EvdevKeyEventSource inner;
-    std::atomic<int>& alive;
-};
-
 class KeyboardEventMonitorTest : public testing::Test {
 protected:
     std::shared_ptr<KeyEventSource> openSource() {
@@ -53,7 +31,7 @@ protected:
         if (attempt <= failingOpens) {
             return nullptr;
         }
-        return std::make_shared<CountingSource>(folder.path(), sourcesAlive, overlapped);
+        return std::make_shared<CountingKeySource>(folder.path(), sourcesAlive, &overlapped);
     }
 
     void startListening() {
