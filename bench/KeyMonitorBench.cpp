@@ -4,7 +4,7 @@
 //
 // Run from a release build: <build>/bench/KeyMonitorBench
 
-#include "Sound/KeyboardEventMonitor.h"
+#include "Input/KeyboardEventMonitor.h"
 #include "platform/input/EvdevKeyEventSource.h"
 
 #include <benchmark/benchmark.h>

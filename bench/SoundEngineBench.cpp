@@ -5,10 +5,11 @@
 // device without a sound card, point ALSOFT_CONF at a file with "drivers = wave" and
 // "[wave] file = /dev/null".
 
-#include "Core/ResourceDirectory.h"
+#include "Core/VirtualKeyCode.h"
 #include "Sound/SoundEngine.h"
 #include "Sound/SoundProfile.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/paths/ResourceDirectory.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -68,7 +69,6 @@ struct Samples {
             write(root / "Sounds" / std::string(benchProfile.rawValue()) / name, pitch);
             pitch += 200.0;
         }
-        ResourceDirectory::setOverride(root);
     }
     ~Samples() {
         if (!shipped) {
@@ -101,11 +101,13 @@ Samples& samples() {
 }
 
 void playBenchmark(benchmark::State& state, bool spatial) {
-    samples();
-    auto engine = SoundEngine::makeLoopback(48000);
+    auto engine = SoundEngine::makeLoopback(samples().root, 48000);
     engine->setSpatialAudioEnabled(spatial);
     engine->reloadProfile(benchProfile);
-    const std::uint16_t keys[] = {0, 1, 2, 3, 40, 49, 36, 51, 56, 12, 13, 14, 15, 17, 16, 32};
+    namespace vk = VirtualKeyCode;
+    const std::uint16_t keys[] = {vk::a,         vk::s,         vk::d,     vk::f, vk::k, vk::space,
+                                  vk::returnKey, vk::deleteKey, vk::shift, vk::q, vk::w, vk::e,
+                                  vk::r,         vk::t,         vk::y,     vk::u};
     std::size_t next = 0;
     long before = allocations.load();
     for (auto _ : state) {
@@ -125,8 +127,7 @@ void BM_play_plain(benchmark::State& state) {
 }
 
 void BM_reloadProfile(benchmark::State& state) {
-    samples();
-    auto engine = SoundEngine::makeLoopback(48000);
+    auto engine = SoundEngine::makeLoopback(samples().root, 48000);
     for (auto _ : state) {
         engine->reloadProfile(benchProfile);
     }
@@ -145,9 +146,14 @@ void BM_openWithoutDevice(benchmark::State& state) {
     }
 }
 
+// One engine on the system's output for the whole program, as the program has.
+SoundEngine& systemEngine() {
+    static const auto engine = SoundEngine::makeSystemDefault(samples().root);
+    return *engine;
+}
+
 void BM_playWithoutDevice(benchmark::State& state) {
-    samples();
-    auto& engine = SoundEngine::shared();
+    auto& engine = systemEngine();
     if (engine.isRunning()) {
         state.SkipWithError("this machine has an output device");
         return;
@@ -162,8 +168,7 @@ void BM_playWithoutDevice(benchmark::State& state) {
 // A key press on the system's output device, with its connection check; skipped without one.
 // Reports the latency the device gives for itself.
 void BM_play_systemDevice(benchmark::State& state) {
-    samples();
-    auto& engine = SoundEngine::shared();
+    auto& engine = systemEngine();
     if (!engine.isRunning()) {
         state.SkipWithError("no output device");
         return;

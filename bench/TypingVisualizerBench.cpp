@@ -1,5 +1,7 @@
+#include "Core/VirtualKeyCode.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/TypingVisualizer.h"
+#include "platform/screens/QtScreenEnvironment.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,10 +12,11 @@
 // and announcement, and the repaint of the one key cap that changed, against a full repaint.
 namespace {
 
-constexpr std::uint16_t keyK = 40;
+constexpr std::uint16_t keyK = VirtualKeyCode::k;
 
 void keyDownAndUp(benchmark::State& state) {
-    TypingVisualizer& visualizer = TypingVisualizer::shared();
+    QtScreenEnvironment screens;
+    TypingVisualizer visualizer(screens);
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::midnight);
     for (auto _ : state) {
         visualizer.recordKeyDown(keyK);

@@ -1,16 +1,18 @@
 #include "App/AppDelegate.h"
-#include "Core/AppSettings.h"
+#include "App/ApplicationServices.h"
 #include "platform/process/TerminationSignals.h"
-#include "platform/screens/SessionPlatform.h"
+#include "platform/session/SessionPlatform.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    // Wayland lets no program place its own windows; the overlay needs that, so
-    // Tastolino runs on X11 or XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!SessionPlatform::apply()) {
+        std::fputs("Tastolino needs a graphical session: no X11 display or Wayland compositor "
+                   "answers (DISPLAY, WAYLAND_DISPLAY).\n",
+                   stderr);
+        return 1;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tastolino"));
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     if (!delegate.applicationWillFinishLaunching()) {
         return 0;
     }
-    AppSettings::shared();
+    // Destroyed before the application object, in the order it documents.
+    ApplicationServices services;
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &application,
@@ -30,6 +33,6 @@ int main(int argc, char** argv) {
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
 
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(services);
     return QApplication::exec();
 }

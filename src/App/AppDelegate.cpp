@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/ApplicationServices.h"
 #include "App/GlobalHotkeyManager.h"
 #include "App/SettingsServiceCoordinator.h"
 
@@ -12,12 +13,13 @@ bool AppDelegate::applicationWillFinishLaunching() {
     return singleInstance_.claim();
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(ApplicationServices& services) {
+    services_ = &services;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            SettingsServiceCoordinator::shared().start();
-            GlobalHotkeyManager::shared().register_();
+            services_->coordinator().start();
+            services_->hotkeys().register_();
             emit launched();
         },
         Qt::QueuedConnection);
@@ -25,5 +27,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationWillTerminate() {
     // Called as the event loop ends, when a posted task would no longer run.
-    GlobalHotkeyManager::shared().unregister();
+    if (services_ != nullptr) {
+        services_->hotkeys().unregister();
+        services_->flushSettings();
+    }
 }

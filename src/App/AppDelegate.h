@@ -4,9 +4,11 @@
 
 #include <QObject>
 
+class ApplicationServices;
+
 // Receives the program's life-cycle events: makes sure only one copy runs,
 // brings the services up in a fixed order once launched, and releases the hot
-// keys at the end.
+// keys and writes the settings at the end.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -17,9 +19,12 @@ public:
     // one must end before launching anything.
     bool applicationWillFinishLaunching();
     // Posts the launch task: the coordinator (settings and access state), every
-    // service in line with the settings, then the hot keys.
-    void applicationDidFinishLaunching();
+    // service in line with the settings, then the hot keys. `services` must
+    // outlive the event loop.
+    void applicationDidFinishLaunching(ApplicationServices& services);
     void applicationWillTerminate();
+
+    SingleInstance& singleInstance() { return singleInstance_; }
 
 signals:
     // The launch task has run: the services reflect the stored settings.
@@ -29,4 +34,5 @@ signals:
 
 private:
     SingleInstance singleInstance_;
+    ApplicationServices* services_ = nullptr;
 };

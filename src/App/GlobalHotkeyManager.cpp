@@ -1,13 +1,12 @@
 #include "App/GlobalHotkeyManager.h"
 
 #include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
+#include "Core/VirtualKeyCode.h"
 #include "platform/hotkeys/HotkeyBackend.h"
-#include "platform/hotkeys/SessionHotkeyBackend.h"
 
 GlobalHotkeyManager& GlobalHotkeyManager::shared() {
-    static auto* instance =
-        new GlobalHotkeyManager(SessionHotkeyBackend::create(), AppSettings::shared());
-    return *instance;
+    return SharedInstance<GlobalHotkeyManager>::get();
 }
 
 GlobalHotkeyManager::GlobalHotkeyManager(std::unique_ptr<HotkeyBackend> backend,
@@ -36,8 +35,8 @@ void GlobalHotkeyManager::register_() {
             QMetaObject::invokeMethod(
                 this, [this, id] { handleHotKey(id); }, Qt::QueuedConnection);
         });
-    registerHotKey(Action::toggle, 14);
-    registerHotKey(Action::nextProfile, 124);
+    registerHotKey(Action::toggle, VirtualKeyCode::e);
+    registerHotKey(Action::nextProfile, VirtualKeyCode::rightArrow);
     isRegistered_ = true;
 }
 

@@ -31,7 +31,8 @@ public:
         HotKeyID id;
     };
 
-    // On the session's hot key service (X11 grabs, or the keyboard devices on Wayland).
+    // The program's manager, on the session's hot key service (X11 grabs, or the keyboard
+    // devices on Wayland); built and owned by the application's services.
     static GlobalHotkeyManager& shared();
 
     // `settings` must outlive the manager.

@@ -1,16 +1,14 @@
 #include "App/SettingsServiceCoordinator.h"
 
 #include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
+#include "Input/KeyboardEventMonitor.h"
 #include "Permissions/PermissionManager.h"
-#include "Sound/KeyboardEventMonitor.h"
 #include "Sound/SoundEngine.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 
 SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
-    static auto* instance = new SettingsServiceCoordinator(
-        AppSettings::shared(), PermissionManager::shared(), SoundEngine::shared(),
-        KeyboardEventMonitor::shared(), TypingVisualizer::shared());
-    return *instance;
+    return SharedInstance<SettingsServiceCoordinator>::get();
 }
 
 SettingsServiceCoordinator::SettingsServiceCoordinator(

@@ -13,6 +13,20 @@ const char* const activateMessage = "activate\n";
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)) {}
 
+SingleInstance::~SingleInstance() {
+    release();
+}
+
+void SingleInstance::release() {
+    if (!lock_) {
+        return;
+    }
+    // The socket first: a copy that wins the lock right after must not reach this one.
+    server_.close();
+    lock_->unlock();
+    lock_.reset();
+}
+
 QString SingleInstance::defaultFolder() {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) {

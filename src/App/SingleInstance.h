@@ -16,12 +16,17 @@ class SingleInstance : public QObject {
 public:
     // `folder` holds the lock and the socket: the user's runtime folder by default.
     explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     static QString defaultFolder();
 
     // True when this is the first copy (it then keeps the claim for its lifetime). False when
     // another copy runs; that copy has been asked to come forward.
     bool claim();
+    // Gives the claim up (the lock and the socket), so that a copy started now becomes the first
+    // one: for handing over to a relaunched copy. Also done on destruction.
+    void release();
+    bool isClaimed() const { return lock_ != nullptr; }
 
 signals:
     // Another copy asked this one to come forward.

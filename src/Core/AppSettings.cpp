@@ -1,5 +1,6 @@
 #include "Core/AppSettings.h"
 
+#include "Core/SharedInstance.h"
 #include "platform/store/SettingsStore.h"
 
 #include <QJsonObject>
@@ -41,9 +42,7 @@ double clampedVolume(double value) {
 } // namespace
 
 AppSettings& AppSettings::shared() {
-    static SettingsStore store(SettingsStore::defaultFilePath());
-    static AppSettings* instance = new AppSettings(store);
-    return *instance;
+    return SharedInstance<AppSettings>::get();
 }
 
 AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
@@ -122,16 +121,19 @@ void AppSettings::assign(T& field, T value, void (AppSettings::*willChange)(T)) 
 void AppSettings::setIsEnabled(bool value) {
     assign(isEnabled_, value, &AppSettings::isEnabledWillChange);
     store_.setBool(isEnabledKey, value);
+    emit changed(Setting::isEnabled);
 }
 
 void AppSettings::setSelectedProfile(SoundProfileID value) {
     assign(selectedProfile_, value, &AppSettings::selectedProfileWillChange);
     store_.setString(selectedProfileKey, identifier(value.rawValue()));
+    emit changed(Setting::selectedProfile);
 }
 
 void AppSettings::setLaunchAtLogin(bool value) {
     assign(launchAtLogin_, value, &AppSettings::launchAtLoginWillChange);
     store_.setBool(launchAtLoginKey, value);
+    emit changed(Setting::launchAtLogin);
 }
 
 void AppSettings::setOutputVolume(double value) {
@@ -142,41 +144,49 @@ void AppSettings::setOutputVolume(double value) {
         return;
     }
     store_.setDouble(outputVolumeKey, value);
+    emit changed(Setting::outputVolume);
 }
 
 void AppSettings::setEnableSpatialAudio(bool value) {
     assign(enableSpatialAudio_, value, &AppSettings::enableSpatialAudioWillChange);
     store_.setBool(enableSpatialAudioKey, value);
+    emit changed(Setting::enableSpatialAudio);
 }
 
 void AppSettings::setEnableSound(bool value) {
     assign(enableSound_, value, &AppSettings::enableSoundWillChange);
     store_.setBool(enableSoundKey, value);
+    emit changed(Setting::enableSound);
 }
 
 void AppSettings::setEnableVisualizer(bool value) {
     assign(enableVisualizer_, value, &AppSettings::enableVisualizerWillChange);
     store_.setBool(enableVisualizerKey, value);
+    emit changed(Setting::enableVisualizer);
 }
 
 void AppSettings::setVisualizerPosition(VisualizerPosition value) {
     assign(visualizerPosition_, value, &AppSettings::visualizerPositionWillChange);
     store_.setString(visualizerPositionKey, identifier(value.rawValue()));
+    emit changed(Setting::visualizerPosition);
 }
 
 void AppSettings::setVisualizerTheme(VisualizerTheme value) {
     assign(visualizerTheme_, value, &AppSettings::visualizerThemeWillChange);
     store_.setString(visualizerThemeKey, identifier(value.rawValue()));
+    emit changed(Setting::visualizerTheme);
 }
 
 void AppSettings::setHasCompletedPermissionOnboarding(bool value) {
     assign(hasCompletedPermissionOnboarding_, value,
            &AppSettings::hasCompletedPermissionOnboardingWillChange);
     store_.setBool(hasCompletedPermissionOnboardingKey, value);
+    emit changed(Setting::hasCompletedPermissionOnboarding);
 }
 
 void AppSettings::setRequestedSettingsTab(std::optional<SettingsTab> value) {
     assign(requestedSettingsTab_, value, &AppSettings::requestedSettingsTabWillChange);
+    emit changed(Setting::requestedSettingsTab);
 }
 
 void AppSettings::cycleToNextProfile() {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Core/SettingsTab.h"
-#include "Sound/SoundProfileID.h"
-#include "TypingVisualizer/VisualizerPosition.h"
-#include "TypingVisualizer/VisualizerTheme.h"
+#include "Core/SoundProfileID.h"
+#include "Core/VisualizerPosition.h"
+#include "Core/VisualizerTheme.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class SettingsStore;
@@ -17,14 +18,30 @@ class SettingsStore;
 //
 // Every assignment, also of an unchanged value, is announced synchronously: first
 // objectWillChange(), then the property's ...WillChange(newValue) while the property still holds
-// the old value; then the value is stored and persisted. A subscriber that needs the model's
-// state rather than the delivered value reads it in a task it posts to the main thread.
+// the old value; then the value is stored and persisted, and changed(setting) follows. A
+// subscriber that needs the model's state reads it on changed(), or in a task it posts.
 // Main thread only.
 class AppSettings : public QObject {
     Q_OBJECT
 
 public:
-    // The program's settings, on the store at its default location; created on first use.
+    // Which property an assignment stored.
+    enum class Setting : std::uint8_t {
+        isEnabled,
+        selectedProfile,
+        launchAtLogin,
+        outputVolume,
+        enableSpatialAudio,
+        enableSound,
+        enableVisualizer,
+        visualizerPosition,
+        visualizerTheme,
+        hasCompletedPermissionOnboarding,
+        requestedSettingsTab,
+    };
+    Q_ENUM(Setting)
+
+    // The program's settings, built and owned by the application's services.
     static AppSettings& shared();
 
     // Loads from `store`, which must outlive the model. Runs the start-up migrations.
@@ -87,6 +104,8 @@ signals:
     void visualizerThemeWillChange(VisualizerTheme newValue);
     void hasCompletedPermissionOnboardingWillChange(bool newValue);
     void requestedSettingsTabWillChange(std::optional<SettingsTab> newValue);
+    // After an assignment has been stored (and handed to the store): the model reads the new value.
+    void changed(AppSettings::Setting setting);
 
 private:
     void load();

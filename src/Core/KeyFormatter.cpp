@@ -1,11 +1,14 @@
 #include "Core/KeyFormatter.h"
 
+#include "Core/VirtualKeyCode.h"
+
 #include <array>
 
 namespace KeyFormatter {
 namespace {
 
-constexpr std::size_t tableSize = 128;
+namespace vk = VirtualKeyCode;
+constexpr std::size_t tableSize = vk::tableSize;
 
 // Upper-case letter of each letter key, built once on first use.
 const std::array<char, tableSize>& letterLabels() {
@@ -15,10 +18,11 @@ const std::array<char, tableSize>& letterLabels() {
             std::uint16_t keyCode;
         };
         constexpr Letter letters[] = {
-            {'A', 0},  {'B', 11}, {'C', 8},  {'D', 2},  {'E', 14}, {'F', 3},  {'G', 5},
-            {'H', 4},  {'I', 34}, {'J', 38}, {'K', 40}, {'L', 37}, {'M', 46}, {'N', 45},
-            {'O', 31}, {'P', 35}, {'Q', 12}, {'R', 15}, {'S', 1},  {'T', 17}, {'U', 32},
-            {'V', 9},  {'W', 13}, {'X', 7},  {'Y', 16}, {'Z', 6},
+            {'A', vk::a}, {'B', vk::b}, {'C', vk::c}, {'D', vk::d}, {'E', vk::e}, {'F', vk::f},
+            {'G', vk::g}, {'H', vk::h}, {'I', vk::i}, {'J', vk::j}, {'K', vk::k}, {'L', vk::l},
+            {'M', vk::m}, {'N', vk::n}, {'O', vk::o}, {'P', vk::p}, {'Q', vk::q}, {'R', vk::r},
+            {'S', vk::s}, {'T', vk::t}, {'U', vk::u}, {'V', vk::v}, {'W', vk::w}, {'X', vk::x},
+            {'Y', vk::y}, {'Z', vk::z},
         };
         std::array<char, tableSize> map{};
         for (const auto& entry : letters) {
@@ -33,27 +37,27 @@ constexpr std::string_view lowerCaseLetters = "abcdefghijklmnopqrstuvwxyz";
 
 std::optional<std::string_view> punctuationLabel(std::uint16_t keyCode, bool shiftHeld) {
     switch (keyCode) {
-    case 24:
+    case vk::equal:
         return shiftHeld ? "+" : "=";
-    case 27:
+    case vk::minus:
         return shiftHeld ? "_" : "-";
-    case 30:
+    case vk::rightBracket:
         return shiftHeld ? "}" : "]";
-    case 33:
+    case vk::leftBracket:
         return shiftHeld ? "{" : "[";
-    case 39:
+    case vk::quote:
         return shiftHeld ? "\"" : "'";
-    case 41:
+    case vk::semicolon:
         return shiftHeld ? ":" : ";";
-    case 42:
+    case vk::backslash:
         return shiftHeld ? "|" : "\\";
-    case 43:
+    case vk::comma:
         return shiftHeld ? "<" : ",";
-    case 44:
+    case vk::slash:
         return shiftHeld ? "?" : "/";
-    case 47:
+    case vk::period:
         return shiftHeld ? ">" : ".";
-    case 50:
+    case vk::grave:
         return shiftHeld ? "~" : "`";
     default:
         return std::nullopt;
@@ -64,29 +68,29 @@ std::optional<std::string_view> punctuationLabel(std::uint16_t keyCode, bool shi
 
 std::optional<std::string_view> visualizerLabel(std::uint16_t keyCode) {
     switch (keyCode) {
-    case 36:
-    case 76:
+    case vk::returnKey:
+    case vk::keypadEnter:
         return "\u21a9"; // ↩
-    case 48:
+    case vk::tab:
         return "\u21e5"; // ⇥
-    case 49:
+    case vk::space:
         return std::nullopt;
-    case 51:
-    case 117:
+    case vk::deleteKey:
+    case vk::forwardDelete:
         return "\u232b"; // ⌫
-    case 54:
-    case 55:
+    case vk::rightCommand:
+    case vk::command:
         return "\u2318"; // ⌘
-    case 56:
-    case 60:
+    case vk::shift:
+    case vk::rightShift:
         return "\u21e7"; // ⇧
-    case 57:
+    case vk::capsLock:
         return "\u21ea"; // ⇪
-    case 58:
-    case 61:
+    case vk::option:
+    case vk::rightOption:
         return "\u2325"; // ⌥
-    case 59:
-    case 62:
+    case vk::control:
+    case vk::rightControl:
         return "\u2303"; // ⌃
     default:
         break;

@@ -1,13 +1,11 @@
 #include "Permissions/PermissionManager.h"
 
+#include "Core/SharedInstance.h"
 #include "platform/permissions/InputAccess.h"
-#include "platform/permissions/SystemInputAccess.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 PermissionManager& PermissionManager::shared() {
-    static auto* instance =
-        new PermissionManager(SystemInputAccess::shared(), ApplicationActivationMonitor::shared());
-    return *instance;
+    return SharedInstance<PermissionManager>::get();
 }
 
 PermissionManager::PermissionManager(InputAccess& access, ApplicationActivationMonitor& activations,

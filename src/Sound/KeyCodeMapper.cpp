@@ -1,20 +1,17 @@
 #include "Sound/KeyCodeMapper.h"
 
+#include "Core/VirtualKeyCode.h"
+
 #include <array>
 #include <optional>
 
 namespace KeyCodeMapper {
 namespace {
 
-// Virtual key codes are below 128; the tables are flat arrays indexed by code, so a lookup is one
-// bounds check and one load.
-constexpr std::size_t tableSize = 128;
+namespace vk = VirtualKeyCode;
 
-constexpr std::uint16_t returnKey = 36;
-constexpr std::uint16_t keypadEnter = 76;
-constexpr std::uint16_t spaceKey = 49;
-constexpr std::uint16_t deleteKey = 51;
-constexpr std::uint16_t forwardDelete = 117;
+// The tables are flat arrays indexed by code, so a lookup is one bounds check and one load.
+constexpr std::size_t tableSize = vk::tableSize;
 
 constexpr float depth = -0.35f;
 
@@ -27,39 +24,29 @@ struct KeyPlace {
 // Left to right within each row: pan steps of 0.05; row 0 is the number and top letter rows,
 // 0.5 the home row, 1.0 the bottom letter row.
 constexpr KeyPlace keyPlaces[] = {
-    {50, 0.00f, 0.0f}, {18, 0.05f, 0.0f}, {19, 0.10f, 0.0f}, {20, 0.15f, 0.0f}, {21, 0.20f, 0.0f},
-    {23, 0.25f, 0.0f}, {22, 0.30f, 0.0f}, {26, 0.35f, 0.0f}, {28, 0.40f, 0.0f}, {25, 0.45f, 0.0f},
-    {29, 0.50f, 0.0f}, {27, 0.55f, 0.0f}, {24, 0.60f, 0.0f},
+    {vk::grave, 0.00f, 0.0f}, {vk::one, 0.05f, 0.0f},   {vk::two, 0.10f, 0.0f},
+    {vk::three, 0.15f, 0.0f}, {vk::four, 0.20f, 0.0f},  {vk::five, 0.25f, 0.0f},
+    {vk::six, 0.30f, 0.0f},   {vk::seven, 0.35f, 0.0f}, {vk::eight, 0.40f, 0.0f},
+    {vk::nine, 0.45f, 0.0f},  {vk::zero, 0.50f, 0.0f},  {vk::minus, 0.55f, 0.0f},
+    {vk::equal, 0.60f, 0.0f},
 
-    {12, 0.05f, 0.0f}, {13, 0.10f, 0.0f}, {14, 0.15f, 0.0f}, {15, 0.20f, 0.0f}, {17, 0.25f, 0.0f},
-    {16, 0.30f, 0.0f}, {32, 0.35f, 0.0f}, {34, 0.40f, 0.0f}, {31, 0.45f, 0.0f}, {35, 0.50f, 0.0f},
+    {vk::q, 0.05f, 0.0f},     {vk::w, 0.10f, 0.0f},     {vk::e, 0.15f, 0.0f},
+    {vk::r, 0.20f, 0.0f},     {vk::t, 0.25f, 0.0f},     {vk::y, 0.30f, 0.0f},
+    {vk::u, 0.35f, 0.0f},     {vk::i, 0.40f, 0.0f},     {vk::o, 0.45f, 0.0f},
+    {vk::p, 0.50f, 0.0f},
 
-    {0, 0.05f, 0.5f},  {1, 0.10f, 0.5f},  {2, 0.15f, 0.5f},  {3, 0.20f, 0.5f},  {5, 0.25f, 0.5f},
-    {4, 0.30f, 0.5f},  {38, 0.35f, 0.5f}, {40, 0.40f, 0.5f}, {37, 0.45f, 0.5f},
+    {vk::a, 0.05f, 0.5f},     {vk::s, 0.10f, 0.5f},     {vk::d, 0.15f, 0.5f},
+    {vk::f, 0.20f, 0.5f},     {vk::g, 0.25f, 0.5f},     {vk::h, 0.30f, 0.5f},
+    {vk::j, 0.35f, 0.5f},     {vk::k, 0.40f, 0.5f},     {vk::l, 0.45f, 0.5f},
 
-    {6, 0.05f, 1.0f},  {7, 0.10f, 1.0f},  {8, 0.15f, 1.0f},  {9, 0.20f, 1.0f},  {11, 0.25f, 1.0f},
-    {45, 0.30f, 1.0f}, {46, 0.35f, 1.0f},
+    {vk::z, 0.05f, 1.0f},     {vk::x, 0.10f, 1.0f},     {vk::c, 0.15f, 1.0f},
+    {vk::v, 0.20f, 1.0f},     {vk::b, 0.25f, 1.0f},     {vk::n, 0.30f, 1.0f},
+    {vk::m, 0.35f, 1.0f},
 };
 
-// Right Command, Command, Shift, Caps Lock, Option, Control, Right Shift, Right Option,
-// Right Control, Function.
-constexpr std::uint16_t modifierCodes[] = {54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
-
-using Flags = std::array<bool, tableSize>;
 using FloatMap = std::array<std::optional<float>, tableSize>;
 
 // Each table is built once, on first use; function-local statics make that thread-safe.
-const Flags& modifierKeyCodes() {
-    static const Flags table = [] {
-        Flags flags{};
-        for (auto code : modifierCodes) {
-            flags[code] = true;
-        }
-        return flags;
-    }();
-    return table;
-}
-
 const FloatMap& panPositionByKeyCode() {
     static const FloatMap table = [] {
         FloatMap map{};
@@ -82,10 +69,6 @@ const FloatMap& rowByKeyCode() {
     return table;
 }
 
-bool isModifier(std::uint16_t keyCode) {
-    return keyCode < tableSize && modifierKeyCodes()[keyCode];
-}
-
 float yPosition(float row) {
     if (row == 0.0f) {
         return 0.04f;
@@ -99,33 +82,33 @@ float yPosition(float row) {
 } // namespace
 
 KeyCategory category(std::uint16_t keyCode) {
-    if (keyCode == returnKey || keyCode == keypadEnter) {
+    if (keyCode == vk::returnKey || keyCode == vk::keypadEnter) {
         return KeyCategory::enter;
     }
-    if (keyCode == spaceKey) {
+    if (keyCode == vk::space) {
         return KeyCategory::space;
     }
-    if (keyCode == deleteKey || keyCode == forwardDelete) {
+    if (keyCode == vk::deleteKey || keyCode == vk::forwardDelete) {
         return KeyCategory::backspace;
     }
-    if (isModifier(keyCode)) {
+    if (vk::isModifier(keyCode)) {
         return KeyCategory::modifier;
     }
     return KeyCategory::normal;
 }
 
 Point3D spatialPosition(std::uint16_t keyCode) {
-    if (keyCode == returnKey || keyCode == keypadEnter) {
+    if (keyCode == vk::returnKey || keyCode == vk::keypadEnter) {
         return {0.12f, 0.0f, depth};
     }
-    if (keyCode == spaceKey) {
+    if (keyCode == vk::space) {
         return {0.0f, -0.04f, depth};
     }
     // The backspace keys sit to the left, mirroring the return keys.
-    if (keyCode == deleteKey || keyCode == forwardDelete) {
+    if (keyCode == vk::deleteKey || keyCode == vk::forwardDelete) {
         return {-0.12f, 0.04f, depth};
     }
-    if (isModifier(keyCode)) {
+    if (vk::isModifier(keyCode)) {
         return {-0.15f, -0.04f, depth};
     }
     if (keyCode < tableSize) {

@@ -1,5 +1,6 @@
 #include "Sound/SoundEngine.h"
 
+#include "Core/SharedInstance.h"
 #include "Sound/KeyCodeMapper.h"
 #include "platform/audio/AudioFileReader.h"
 
@@ -22,16 +23,23 @@ std::size_t slot(KeyCategory category) {
 } // namespace
 
 SoundEngine& SoundEngine::shared() {
-    static SoundEngine* const instance = new SoundEngine(AudioOutput::systemDefault());
-    return *instance;
+    return SharedInstance<SoundEngine>::get();
 }
 
-std::unique_ptr<SoundEngine> SoundEngine::makeLoopback(int sampleRate) {
-    return std::unique_ptr<SoundEngine>(new SoundEngine(AudioOutput::loopback(sampleRate)));
+std::unique_ptr<SoundEngine> SoundEngine::makeSystemDefault(std::filesystem::path resourceFolder) {
+    return std::unique_ptr<SoundEngine>(
+        new SoundEngine(AudioOutput::systemDefault(), std::move(resourceFolder)));
 }
 
-SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output)
-    : engine(std::move(output)), profile(SoundProfile::standard(SoundProfileID::default_)) {
+std::unique_ptr<SoundEngine> SoundEngine::makeLoopback(std::filesystem::path resourceFolder,
+                                                       int sampleRate) {
+    return std::unique_ptr<SoundEngine>(
+        new SoundEngine(AudioOutput::loopback(sampleRate), std::move(resourceFolder)));
+}
+
+SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::path folder)
+    : resourceFolder(std::move(folder)), engine(std::move(output)),
+      profile(SoundProfile::standard(SoundProfileID::default_)) {
     setupEngine();
     reloadProfile(SoundProfileID::default_);
 }
@@ -149,7 +157,7 @@ void SoundEngine::reloadProfile(SoundProfileID id) {
     const bool running = engine->isRunning();
     for (const auto category : categoriesInLoadOrder) {
         auto& pools = samplePools[slot(category)];
-        for (const auto& location : profile.bundleURLs(category)) {
+        for (const auto& location : profile.bundleURLs(category, resourceFolder)) {
             auto sample = loadPCMBuffer(location);
             if (!sample) {
                 continue;
@@ -166,21 +174,21 @@ void SoundEngine::reloadProfile(SoundProfileID id) {
 }
 
 void SoundEngine::play(std::uint16_t keyCode) {
+    const auto category = KeyCodeMapper::category(keyCode);
+    const auto position = KeyCodeMapper::spatialPosition(keyCode);
+    // Asked of the device before the lock: it is a query that needs no engine state.
+    const bool running = engine->isRunning();
+
+    AudioOutput::VoiceId voice = AudioOutput::noVoice;
     {
         std::lock_guard guard(lock);
         if (!playbackEnabled) {
             return;
         }
-    }
-    const auto category = KeyCodeMapper::category(keyCode);
-    const auto position = KeyCodeMapper::spatialPosition(keyCode);
-
-    // Before the voice is chosen: reopening a lost device replaces every voice.
-    ensureEngineRunning();
-
-    AudioOutput::VoiceId voice = AudioOutput::noVoice;
-    {
-        std::lock_guard guard(lock);
+        // Before the voice is chosen: reopening a lost device replaces every voice.
+        if (!running) {
+            ensureEngineRunningLocked();
+        }
         const auto& pools = samplePools[slot(category)];
         if (pools.empty()) {
             return;

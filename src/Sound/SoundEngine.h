@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/SoundProfileID.h"
 #include "Sound/KeyCategory.h"
 #include "Sound/Point3D.h"
 #include "Sound/SoundProfile.h"
-#include "Sound/SoundProfileID.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/DecodedSample.h"
 
@@ -23,12 +23,17 @@
 // robin, places the voice at the key's position when spatial audio is on, and starts it.
 //
 // play() may be called from any thread; everything else belongs to the main thread.
+//
+// `resourceFolder` is where the profiles' sample folders live (Sounds/<profile>/ below it).
 class SoundEngine {
 public:
-    // The system's default output; created on first use, never destroyed.
+    // The program's engine, built and owned by the application's services.
     static SoundEngine& shared();
+    // An engine on the system's default output.
+    static std::unique_ptr<SoundEngine> makeSystemDefault(std::filesystem::path resourceFolder);
     // An engine on a loopback device that renders into memory (tests, the command-line renderer).
-    static std::unique_ptr<SoundEngine> makeLoopback(int sampleRate = 48000);
+    static std::unique_ptr<SoundEngine> makeLoopback(std::filesystem::path resourceFolder,
+                                                     int sampleRate = 48000);
 
     ~SoundEngine();
     SoundEngine(const SoundEngine&) = delete;
@@ -64,7 +69,7 @@ private:
         std::vector<AudioOutput::VoiceId> playerNodes;
     };
 
-    explicit SoundEngine(std::unique_ptr<AudioOutput> output);
+    SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::path folder);
 
     void setupEngine();
     // From a caller that does not hold the lock: free when the device runs.
@@ -80,6 +85,7 @@ private:
     void waitForPlaysInFlight() const;
 
     const int playersPerSample = 4;
+    const std::filesystem::path resourceFolder;
     mutable std::mutex lock;
     // Takes the place of the engine with its environment and mixer nodes: the device, the
     // listener (final gain, head-related rendering) and the reverb.

@@ -1,7 +1,5 @@
 #include "Sound/SoundProfile.h"
 
-#include "Core/ResourceDirectory.h"
-
 #include <system_error>
 
 SoundProfile SoundProfile::standard(SoundProfileID id) {
@@ -13,10 +11,6 @@ SoundProfile SoundProfile::standard(SoundProfileID id) {
         {"backspace_01.wav"},
         {"modifier_01.wav"},
     };
-}
-
-std::vector<std::filesystem::path> SoundProfile::bundleURLs(KeyCategory category) const {
-    return bundleURLs(category, ResourceDirectory::path());
 }
 
 std::vector<std::filesystem::path>

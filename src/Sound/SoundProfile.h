@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/SoundProfileID.h"
 #include "Sound/KeyCategory.h"
-#include "Sound/SoundProfileID.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,7 +22,6 @@ struct SoundProfile {
 
     // The category's sample files that exist below the resource folder, in list order; missing
     // ones are left out. Looked up anew on every call.
-    std::vector<std::filesystem::path> bundleURLs(KeyCategory category) const;
     std::vector<std::filesystem::path> bundleURLs(KeyCategory category,
                                                   const std::filesystem::path& resourceRoot) const;
 

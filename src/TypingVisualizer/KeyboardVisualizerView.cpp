@@ -1,7 +1,8 @@
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 
 #include "Core/KeyFormatter.h"
-#include "Sound/KeyboardLayout.h"
+#include "Core/VirtualKeyCode.h"
+#include "TypingVisualizer/KeyboardLayout.h"
 #include "UI/ContinuousCorners.h"
 
 #include <QEasingCurve>
@@ -16,10 +17,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr std::uint16_t deleteKeyCode = 51;
-constexpr std::uint16_t forwardDeleteKeyCode = 117;
-constexpr std::uint16_t spaceKeyCode = 49;
 
 constexpr double platePadding = 8.0;
 constexpr double caseHorizontalPadding = 14.0;
@@ -191,7 +188,8 @@ bool KeyboardVisualizerView::isKeyPressed(std::uint16_t keyCode) const {
         return true;
     }
     // The layout has no forward-delete key; it lights Delete instead.
-    return keyCode == deleteKeyCode && pressedKeyCodes_.contains(forwardDeleteKeyCode);
+    return keyCode == VirtualKeyCode::deleteKey &&
+           pressedKeyCodes_.contains(VirtualKeyCode::forwardDelete);
 }
 
 bool KeyboardVisualizerView::isAnimating() const {
@@ -383,7 +381,7 @@ void KeyboardVisualizerView::paintKeyCap(QPainter& painter, const KeyCap& cap) c
         painter.setFont(font);
         painter.setPen(toQColor(text));
         painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    } else if (cap.keyCode == spaceKeyCode) {
+    } else if (cap.keyCode == VirtualKeyCode::space) {
         const double markWidth = std::min(rect.width() * 0.55, 44.0);
         const QRectF mark(rect.center() - QPointF(markWidth / 2, 1.0), QSizeF(markWidth, 2.0));
         const double opacity = 0.35 + (0.85 - 0.35) * p;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/VisualizerTheme.h"
 #include "TypingVisualizer/KeyCodeSet.h"
-#include "TypingVisualizer/VisualizerTheme.h"
 
 #include <QPainterPath>
 #include <QPixmap>

@@ -1,10 +1,10 @@
 #include "TypingVisualizer/TypingVisualizer.h"
 
-#include "Sound/KeyboardLayout.h"
+#include "Core/SharedInstance.h"
+#include "TypingVisualizer/KeyboardLayout.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "platform/screens/ScreenEnvironment.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -22,17 +22,7 @@ std::chrono::milliseconds milliseconds(double seconds) {
 } // namespace
 
 TypingVisualizer& TypingVisualizer::shared() {
-    // Lives for the whole process; never destroyed, like the panel it owns. The key monitor may
-    // be the first to ask for it, from its own thread, to post key events to it; the object and
-    // its timers must still belong to the main thread.
-    static TypingVisualizer* instance = [] {
-        auto* visualizer = new TypingVisualizer(ScreenEnvironment::system());
-        if (QCoreApplication::instance() != nullptr) {
-            visualizer->moveToThread(QCoreApplication::instance()->thread());
-        }
-        return visualizer;
-    }();
-    return *instance;
+    return SharedInstance<TypingVisualizer>::get();
 }
 
 TypingVisualizer::TypingVisualizer(ScreenEnvironment& screens, QObject* parent)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/VisualizerPosition.h"
+#include "Core/VisualizerTheme.h"
 #include "TypingVisualizer/KeyCodeSet.h"
-#include "TypingVisualizer/VisualizerPosition.h"
-#include "TypingVisualizer/VisualizerTheme.h"
 #include "platform/screens/GlobalRect.h"
 #include "platform/screens/ScreenGeometry.h"
 

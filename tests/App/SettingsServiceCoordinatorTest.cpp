@@ -1,16 +1,16 @@
 #include "App/SettingsServiceCoordinator.h"
 
-#include "CountingKeySource.h"
-#include "FakeKeyboardFolder.h"
-#include "RecordingConsumer.h"
-#include "SampleFixture.h"
-#include "TypingVisualizer/FakeScreenEnvironment.h"
+#include "support/CountingKeySource.h"
+#include "support/FakeKeyboardFolder.h"
+#include "support/FakeScreenEnvironment.h"
+#include "support/RecordingConsumer.h"
+#include "support/SampleFixture.h"
 
+#include "App/KeyEventRouter.h"
 #include "Core/AppSettings.h"
-#include "Core/ResourceDirectory.h"
+#include "Input/KeyEventConsumer.h"
+#include "Input/KeyboardEventMonitor.h"
 #include "Permissions/PermissionManager.h"
-#include "Sound/KeyEventConsumer.h"
-#include "Sound/KeyboardEventMonitor.h"
 #include "Sound/SoundEngine.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/TypingVisualizer.h"
@@ -48,21 +48,22 @@ public:
     void openSettingsPage() override {}
 };
 
-// Hands each key-down to the engine, as the program's own consumer does, and counts them.
-class SoundingConsumer final : public KeyEventConsumer {
+// The program's own routing of key events, counting the key-downs it is handed.
+class CountingRouter final : public KeyEventConsumer {
 public:
-    explicit SoundingConsumer(SoundEngine& soundEngine) : engine(soundEngine) {}
+    CountingRouter(SoundEngine& engine, TypingVisualizer& visualizer)
+        : router(engine, visualizer) {}
     void play(std::uint16_t keyCode) override {
-        engine.play(keyCode);
+        router.play(keyCode);
         ++delivered;
     }
-    void recordKeyDown(std::uint16_t) override {}
-    void recordKeyUp(std::uint16_t) override {}
+    void recordKeyDown(std::uint16_t keyCode) override { router.recordKeyDown(keyCode); }
+    void recordKeyUp(std::uint16_t keyCode) override { router.recordKeyUp(keyCode); }
 
     std::atomic<int> delivered{0};
 
 private:
-    SoundEngine& engine;
+    KeyEventRouter router;
 };
 
 struct Expected {
@@ -83,15 +84,6 @@ protected:
         settings.setEnableSpatialAudio(false);
     }
     ~SettingsServiceCoordinatorTest() override { coordinator.reset(); }
-
-    // Points the program's resource folder at the fixtures before the engine, which loads the
-    // default profile when it is built, exists.
-    struct ResourceOverride {
-        explicit ResourceOverride(const std::filesystem::path& folder) {
-            ResourceDirectory::setOverride(folder);
-        }
-        ~ResourceOverride() { ResourceDirectory::setOverride({}); }
-    };
 
     void writePreview(SoundProfileID profile, double pitch) {
         SampleFixture::writeTone(SampleFixture::sampleFile(resources.path(), profile, "key_01.wav"),
@@ -146,11 +138,12 @@ protected:
     }
 
     TemporaryDirectory resources;
-    ResourceOverride resourceOverride{resources.path()};
     TemporaryDirectory configuration;
     FakeKeyboardFolder folder;
-    std::unique_ptr<SoundEngine> engine = SoundEngine::makeLoopback(rate);
-    SoundingConsumer consumer{*engine};
+    FakeScreenEnvironment screens;
+    TypingVisualizer visualizer{screens};
+    std::unique_ptr<SoundEngine> engine = SoundEngine::makeLoopback(resources.path(), rate);
+    CountingRouter consumer{*engine, visualizer};
     std::atomic<int> sourcesAlive{0};
     std::atomic<int> monitorStarts{0};
     // The monitor's own check always passes: what holds it back is the coordinator's rule.
@@ -163,8 +156,6 @@ protected:
                                      return std::make_shared<CountingKeySource>(folder.path(),
                                                                                 sourcesAlive);
                                  }};
-    FakeScreenEnvironment screens;
-    TypingVisualizer visualizer{screens};
     SettingsStore store{QString::fromStdString((configuration.path() / "settings.json").string())};
     AppSettings settings{store};
     FakeInputAccess access;

@@ -36,6 +36,28 @@ TEST(SingleInstance, SecondCopyAsksTheFirstToComeForward) {
     EXPECT_TRUE(waitFor([&] { return activations == 2; }));
 }
 
+TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    SingleInstance first(folder);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_TRUE(first.claim());
+    first.release();
+    EXPECT_FALSE(first.isClaimed());
+
+    // The relaunched copy becomes the first one, and the old one hears nothing of it.
+    SingleInstance relaunched(folder);
+    int relaunchedActivations = 0;
+    QObject::connect(&relaunched, &SingleInstance::activationRequested,
+                     [&] { ++relaunchedActivations; });
+    ASSERT_TRUE(relaunched.claim());
+    SingleInstance later(folder);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitFor([&] { return relaunchedActivations == 1; }));
+    EXPECT_EQ(activations, 0);
+}
+
 TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
     TemporaryDirectory directory;
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());

@@ -30,7 +30,9 @@ protected:
         }
     }
 
-    QJsonObject readFile() const {
+    // What the file holds once `store` has written what it has.
+    QJsonObject readFile(SettingsStore& store) const {
+        store.flush();
         QFile file(path());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QJsonDocument::fromJson(file.readAll()).object();
@@ -55,7 +57,7 @@ TEST_F(AppSettingsTest, FirstStartUsesDefaultsAndMarksTheOptIn) {
     EXPECT_FALSE(settings.requestedSettingsTab().has_value());
 
     // Only the two migration writes reach the file; defaults are never written.
-    EXPECT_EQ(readFile(), (QJsonObject{{"zumvex.enableVisualizer", false},
+    EXPECT_EQ(readFile(store), (QJsonObject{{"zumvex.enableVisualizer", false},
                                        {"zumvex.visualizerRequiresExplicitOptIn", true}}));
 }
 
@@ -155,7 +157,7 @@ TEST_F(AppSettingsTest, StartsFromStoredValues) {
             expected.insert("zumvex.enableVisualizer", false);
             expected.insert("zumvex.visualizerRequiresExplicitOptIn", true);
         }
-        EXPECT_EQ(readFile(), expected);
+        EXPECT_EQ(readFile(store), expected);
     }
 }
 
@@ -172,18 +174,25 @@ TEST_F(AppSettingsTest, AnnouncesBeforeStoringThenPersists) {
                          EXPECT_EQ(settings.selectedProfile(), held);
                          events.push_back(QString::fromUtf8(profile.rawValue().data()));
                      });
-    EXPECT_FALSE(readFile().contains("zumvex.selectedProfile"));
+    QObject::connect(&settings, &AppSettings::changed, [&](AppSettings::Setting setting) {
+        // After the store: the model and the store both hold the new value.
+        EXPECT_EQ(setting, AppSettings::Setting::selectedProfile);
+        EXPECT_EQ(settings.selectedProfile(), SoundProfileID::mxBlue);
+        EXPECT_EQ(store.object("zumvex.selectedProfile"), QJsonValue("mxBlue"));
+        events.push_back(QStringLiteral("changed"));
+    });
+    EXPECT_FALSE(readFile(store).contains("zumvex.selectedProfile"));
     settings.setSelectedProfile(SoundProfileID::mxBlue);
-    EXPECT_EQ(events, (std::vector<QString>{"will change", "mxBlue"}));
+    EXPECT_EQ(events, (std::vector<QString>{"will change", "mxBlue", "changed"}));
     EXPECT_EQ(settings.selectedProfile(), SoundProfileID::mxBlue);
-    EXPECT_EQ(readFile().value("zumvex.selectedProfile"), QJsonValue("mxBlue"));
+    EXPECT_EQ(readFile(store).value("zumvex.selectedProfile"), QJsonValue("mxBlue"));
 
     // The same value again is announced and written again.
     held = SoundProfileID::mxBlue;
     QFile::remove(path());
     settings.setSelectedProfile(SoundProfileID::mxBlue);
-    EXPECT_EQ(events.size(), 4u);
-    EXPECT_EQ(readFile().value("zumvex.selectedProfile"), QJsonValue("mxBlue"));
+    EXPECT_EQ(events.size(), 6u);
+    EXPECT_EQ(readFile(store).value("zumvex.selectedProfile"), QJsonValue("mxBlue"));
 }
 
 TEST_F(AppSettingsTest, EveryPropertyPersistsWithItsType) {
@@ -212,7 +221,7 @@ TEST_F(AppSettingsTest, EveryPropertyPersistsWithItsType) {
         {"zumvex.visualizerTheme", "retro"},
         {"zumvex.hasCompletedPermissionOnboarding", true},
     };
-    EXPECT_EQ(readFile(), expected);
+    EXPECT_EQ(readFile(store), expected);
     EXPECT_EQ(settings.requestedSettingsTab(), SettingsTab::sound);
 
     // And a new model reads them all back.
@@ -233,6 +242,10 @@ TEST_F(AppSettingsTest, VolumeOutOfRangeIsAnnouncedTwiceAndStoredClamped) {
     std::vector<double> announced;
     QObject::connect(&settings, &AppSettings::outputVolumeWillChange,
                      [&](double value) { announced.push_back(value); });
+    // One after-store signal per assignment, with the clamped value in place.
+    std::vector<double> afterStore;
+    QObject::connect(&settings, &AppSettings::changed,
+                     [&](AppSettings::Setting) { afterStore.push_back(settings.outputVolume()); });
 
     const struct {
         double assigned;
@@ -244,10 +257,12 @@ TEST_F(AppSettingsTest, VolumeOutOfRangeIsAnnouncedTwiceAndStoredClamped) {
     };
     for (const auto& c : cases) {
         announced.clear();
+        afterStore.clear();
         settings.setOutputVolume(c.assigned);
         EXPECT_EQ(announced, c.announced) << c.assigned;
+        EXPECT_EQ(afterStore, std::vector<double>{c.stored}) << c.assigned;
         EXPECT_EQ(settings.outputVolume(), c.stored);
-        EXPECT_EQ(readFile().value("zumvex.outputVolume").toDouble(), c.stored);
+        EXPECT_EQ(readFile(store).value("zumvex.outputVolume").toDouble(), c.stored);
     }
 
     // NaN would poison the store (JSON has no NaN) and the engine: it counts as silence.
@@ -256,7 +271,7 @@ TEST_F(AppSettingsTest, VolumeOutOfRangeIsAnnouncedTwiceAndStoredClamped) {
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_EQ(announced[1], 0.0);
     EXPECT_EQ(settings.outputVolume(), 0.0);
-    EXPECT_EQ(readFile().value("zumvex.outputVolume"), QJsonValue(0.0));
+    EXPECT_EQ(readFile(store).value("zumvex.outputVolume"), QJsonValue(0.0));
 }
 
 TEST_F(AppSettingsTest, CyclesThroughProfilesAndWraps) {
@@ -267,7 +282,7 @@ TEST_F(AppSettingsTest, CyclesThroughProfilesAndWraps) {
     EXPECT_EQ(settings.selectedProfile(), SoundProfileID::apexPro);
     settings.cycleToNextProfile();
     EXPECT_EQ(settings.selectedProfile(), SoundProfileID::default_);
-    EXPECT_EQ(readFile().value("zumvex.selectedProfile"), QJsonValue("default"));
+    EXPECT_EQ(readFile(store).value("zumvex.selectedProfile"), QJsonValue("default"));
     for (std::size_t i = 0; i < SoundProfileID::count; ++i) {
         settings.cycleToNextProfile();
     }

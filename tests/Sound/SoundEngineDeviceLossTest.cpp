@@ -1,6 +1,5 @@
-#include "SampleFixture.h"
+#include "support/SampleFixture.h"
 
-#include "Core/ResourceDirectory.h"
 #include "Sound/SoundEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -77,7 +76,6 @@ struct PipeDevice {
                               << '\n';
         setenv("ALSOFT_CONF", config.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
-        ResourceDirectory::setOverride(directory.path());
         for (const char* name : {"key_01.wav", "key_02.wav", "space_01.wav"}) {
             SampleFixture::writeTone(
                 SampleFixture::sampleFile(directory.path(), SoundProfileID::thock, name), 440.0,
@@ -91,6 +89,12 @@ const PipeDevice& pipeDevice() {
     return device;
 }
 
+// One engine for the whole program; the first call needs a listener on the pipe.
+SoundEngine& systemEngine() {
+    static const auto engine = SoundEngine::makeSystemDefault(pipeDevice().directory.path());
+    return *engine;
+}
+
 void waitUntilLost(const SoundEngine& engine) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (engine.isRunning() && std::chrono::steady_clock::now() < deadline) {
@@ -101,7 +105,7 @@ void waitUntilLost(const SoundEngine& engine) {
 TEST(SoundEngineDeviceLoss, ALostDeviceIsOpenedAgainAtTheNextKeyPress) {
     const auto& device = pipeDevice();
     auto listener = std::make_unique<PipeListener>(device.pipe);
-    auto& engine = SoundEngine::shared();
+    auto& engine = systemEngine();
     ASSERT_TRUE(engine.isRunning());
     engine.reloadProfile(SoundProfileID::thock);
     engine.play(40);
@@ -126,7 +130,7 @@ TEST(SoundEngineDeviceLoss, ALostDeviceIsOpenedAgainAtTheNextKeyPress) {
 TEST(SoundEngineDeviceLoss, ReopeningRacesReloadsAndSpatialSwitches) {
     const auto& device = pipeDevice();
     auto listener = std::make_unique<PipeListener>(device.pipe);
-    auto& engine = SoundEngine::shared();
+    auto& engine = systemEngine();
     engine.play(40); // brings the device back if an earlier test left it lost
 
     std::atomic<bool> running{true};

@@ -1,6 +1,5 @@
-#include "SampleFixture.h"
+#include "support/SampleFixture.h"
 
-#include "Core/ResourceDirectory.h"
 #include "Sound/SoundEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -16,13 +15,13 @@ namespace {
 TEST(SoundEngineWithoutDevice, KeyPressesStaySilentCheapAndSafe) {
     setenv("ALSOFT_DRIVERS", "none", 1);
     TemporaryDirectory resources;
-    ResourceDirectory::setOverride(resources.path());
     for (const char* name : {"key_01.wav", "key_02.wav", "space_01.wav"}) {
         SampleFixture::writeTone(
             SampleFixture::sampleFile(resources.path(), SoundProfileID::thock, name), 440.0, 0.1);
     }
 
-    auto& engine = SoundEngine::shared();
+    const auto system = SoundEngine::makeSystemDefault(resources.path());
+    auto& engine = *system;
     EXPECT_FALSE(engine.isRunning());
     engine.reloadProfile(SoundProfileID::thock);
     engine.setSpatialAudioEnabled(false);
@@ -41,7 +40,6 @@ TEST(SoundEngineWithoutDevice, KeyPressesStaySilentCheapAndSafe) {
         "nanoseconds_per_press",
         static_cast<int>(std::chrono::duration_cast<std::chrono::nanoseconds>(perPress).count()));
     EXPECT_FALSE(engine.isRunning());
-    ResourceDirectory::setOverride({});
 }
 
 } // namespace

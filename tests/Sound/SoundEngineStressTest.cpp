@@ -1,6 +1,5 @@
-#include "SampleFixture.h"
+#include "support/SampleFixture.h"
 
-#include "Core/ResourceDirectory.h"
 #include "Sound/SoundEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -16,7 +15,6 @@ namespace {
 // down or rewired by the main thread while the press starts it. Run under ThreadSanitizer too.
 TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     TemporaryDirectory resources;
-    ResourceDirectory::setOverride(resources.path());
     const char* names[] = {"key_01.wav",   "key_02.wav",       "space_01.wav",
                            "enter_01.wav", "backspace_01.wav", "modifier_01.wav"};
     double pitch = 300.0;
@@ -27,7 +25,7 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
             pitch += 100.0;
         }
     }
-    auto engine = SoundEngine::makeLoopback(48000);
+    auto engine = SoundEngine::makeLoopback(resources.path(), 48000);
 
     std::atomic<bool> running{true};
     std::atomic<long> presses{0};
@@ -61,7 +59,6 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     EXPECT_GT(presses.load(), switches);
     EXPECT_GT(switches, 10);
     engine.reset();
-    ResourceDirectory::setOverride({});
 }
 
 } // namespace

@@ -1,6 +1,5 @@
-#include "SampleFixture.h"
+#include "support/SampleFixture.h"
 
-#include "Core/ResourceDirectory.h"
 #include "Sound/SoundEngine.h"
 #include "support/TemporaryDirectory.h"
 
@@ -43,11 +42,7 @@ constexpr Tone tones[] = {
 
 class SoundEngineTest : public testing::Test {
 protected:
-    void SetUp() override { ResourceDirectory::setOverride(resources.path()); }
-    void TearDown() override {
-        engine.reset();
-        ResourceDirectory::setOverride({});
-    }
+    void TearDown() override { engine.reset(); }
 
     std::filesystem::path file(const char* name) const {
         return sampleFile(resources.path(), profileID, name);
@@ -58,7 +53,7 @@ protected:
         }
     }
     void start(bool spatial) {
-        engine = SoundEngine::makeLoopback(rate);
+        engine = SoundEngine::makeLoopback(resources.path(), rate);
         engine->setSpatialAudioEnabled(spatial);
         engine->reloadProfile(profileID);
     }

@@ -1,5 +1,4 @@
 #include "Sound/SoundProfile.h"
-#include "Core/ResourceDirectory.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -151,16 +150,6 @@ TEST(SoundProfile, DropsMissingFilesAndKeepsListOrder) {
     // A folder of that name is not a sample.
     std::filesystem::create_directories(root / "Sounds/oreo/enter_01.wav");
     EXPECT_TRUE(oreo.bundleURLs(KeyCategory::enter, root).empty());
-}
-
-TEST(SoundProfile, UsesTheProgramsResourceFolder) {
-    TemporaryDirectory resources;
-    const auto file = resources.touch("key_01.wav");
-    ResourceDirectory::setOverride(resources.path());
-    const auto urls =
-        SoundProfile::standard(SoundProfileID::apexPro).bundleURLs(KeyCategory::normal);
-    ResourceDirectory::setOverride({});
-    EXPECT_EQ(urls, Paths{file});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
+#include "Core/SoundProfileID.h"
 #include "SampleAnalysis.h"
-#include "Sound/SoundProfileID.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QProcess>

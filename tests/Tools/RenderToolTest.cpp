@@ -1,4 +1,4 @@
-#include "SampleFixture.h"
+#include "support/SampleFixture.h"
 
 #include "support/TemporaryDirectory.h"
 

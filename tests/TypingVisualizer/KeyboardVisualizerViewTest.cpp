@@ -1,8 +1,8 @@
 #include "TypingVisualizer/KeyboardVisualizerView.h"
-#include "EventLoop.h"
-#include "FakeScreenEnvironment.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "TypingVisualizer/TypingVisualizerView.h"
+#include "support/EventLoop.h"
+#include "support/FakeScreenEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>

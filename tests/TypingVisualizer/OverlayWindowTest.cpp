@@ -1,7 +1,7 @@
-#include "EventLoop.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/TypingVisualizer.h"
-#include "platform/screens/ScreenEnvironment.h"
+#include "platform/screens/QtScreenEnvironment.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST(OverlayWindow, LandsWhereComputedStaysUnfocusedAndLetsClicksThrough) {
-    ScreenEnvironment& screens = ScreenEnvironment::system();
+    QtScreenEnvironment screens;
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1440, 900));
 
     Target target;

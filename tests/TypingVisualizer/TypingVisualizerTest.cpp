@@ -1,9 +1,9 @@
 #include "TypingVisualizer/TypingVisualizer.h"
-#include "EventLoop.h"
-#include "FakeScreenEnvironment.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/TypingVisualizerView.h"
+#include "support/EventLoop.h"
+#include "support/FakeScreenEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -305,19 +305,11 @@ TEST_F(TypingVisualizerTest, EveryWriteIsAnnouncedBeforeItIsStored) {
     EXPECT_EQ(willChange, 6);
 }
 
-TEST(TypingVisualizerShared, BelongsToTheMainThreadWhoeverAsksFirstAndTakesPostedKeys) {
-    // The key monitor's thread may be the first to reach for the shared instance.
-    TypingVisualizer* fromThread = nullptr;
-    std::thread([&] { fromThread = &TypingVisualizer::shared(); }).join();
-    ASSERT_EQ(fromThread, &TypingVisualizer::shared());
-    EXPECT_EQ(fromThread->thread(), QThread::currentThread());
-
-    TypingVisualizer& visualizer = TypingVisualizer::shared();
+TEST_F(TypingVisualizerTest, TakesKeysPostedFromTheMonitorThreadAndReleasesOnTheMainThread) {
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
-    std::thread([] {
+    std::thread([this] {
         QMetaObject::invokeMethod(
-            &TypingVisualizer::shared(), [] { TypingVisualizer::shared().recordKeyDown(keyK); },
-            Qt::QueuedConnection);
+            &visualizer, [this] { visualizer.recordKeyDown(keyK); }, Qt::QueuedConnection);
     }).join();
     EXPECT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().contains(keyK); }));
     EXPECT_TRUE(runEventsUntil([&] { return visualizer.pressedKeyCodes().empty(); }))

@@ -1,5 +1,7 @@
 #include "UsKeyboard.h"
 
+#include "Core/VirtualKeyCode.h"
+
 namespace UsKeyboard {
 
 std::optional<std::uint16_t> keyCode(char character) {
@@ -7,14 +9,25 @@ std::optional<std::uint16_t> keyCode(char character) {
         char character;
         std::uint16_t code;
     };
+    namespace vk = VirtualKeyCode;
     static constexpr Key keys[] = {
-        {'a', 0},  {'s', 1},   {'d', 2},  {'f', 3},   {'h', 4},  {'g', 5},  {'z', 6},   {'x', 7},
-        {'c', 8},  {'v', 9},   {'b', 11}, {'q', 12},  {'w', 13}, {'e', 14}, {'r', 15},  {'y', 16},
-        {'t', 17}, {'1', 18},  {'2', 19}, {'3', 20},  {'4', 21}, {'6', 22}, {'5', 23},  {'=', 24},
-        {'9', 25}, {'7', 26},  {'-', 27}, {'8', 28},  {'0', 29}, {']', 30}, {'o', 31},  {'u', 32},
-        {'[', 33}, {'i', 34},  {'p', 35}, {'\n', 36}, {'l', 37}, {'j', 38}, {'\'', 39}, {'k', 40},
-        {';', 41}, {'\\', 42}, {',', 43}, {'/', 44},  {'n', 45}, {'m', 46}, {'.', 47},  {'\t', 48},
-        {' ', 49}, {'`', 50},
+        {'a', vk::a},     {'s', vk::s},         {'d', vk::d},
+        {'f', vk::f},     {'h', vk::h},         {'g', vk::g},
+        {'z', vk::z},     {'x', vk::x},         {'c', vk::c},
+        {'v', vk::v},     {'b', vk::b},         {'q', vk::q},
+        {'w', vk::w},     {'e', vk::e},         {'r', vk::r},
+        {'y', vk::y},     {'t', vk::t},         {'1', vk::one},
+        {'2', vk::two},   {'3', vk::three},     {'4', vk::four},
+        {'6', vk::six},   {'5', vk::five},      {'=', vk::equal},
+        {'9', vk::nine},  {'7', vk::seven},     {'-', vk::minus},
+        {'8', vk::eight}, {'0', vk::zero},      {']', vk::rightBracket},
+        {'o', vk::o},     {'u', vk::u},         {'[', vk::leftBracket},
+        {'i', vk::i},     {'p', vk::p},         {'\n', vk::returnKey},
+        {'l', vk::l},     {'j', vk::j},         {'\'', vk::quote},
+        {'k', vk::k},     {';', vk::semicolon}, {'\\', vk::backslash},
+        {',', vk::comma}, {'/', vk::slash},     {'n', vk::n},
+        {'m', vk::m},     {'.', vk::period},    {'\t', vk::tab},
+        {' ', vk::space}, {'`', vk::grave},
     };
     if (character >= 'A' && character <= 'Z') {
         character = static_cast<char>(character - 'A' + 'a');

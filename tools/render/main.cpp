@@ -3,11 +3,11 @@
 
 #include "UsKeyboard.h"
 
-#include "Core/ResourceDirectory.h"
+#include "Core/SoundProfileID.h"
 #include "Sound/SoundEngine.h"
 #include "Sound/SoundProfile.h"
-#include "Sound/SoundProfileID.h"
 #include "platform/audio/WaveFileWriter.h"
+#include "platform/paths/ResourceDirectory.h"
 
 #include <charconv>
 #include <cstdint>
@@ -180,7 +180,7 @@ bool hasSamples(SoundProfileID profile) {
     const auto standard = SoundProfile::standard(profile);
     for (const auto category : {KeyCategory::normal, KeyCategory::space, KeyCategory::enter,
                                 KeyCategory::backspace, KeyCategory::modifier}) {
-        if (!standard.bundleURLs(category).empty()) {
+        if (!standard.bundleURLs(category, ResourceDirectory::path()).empty()) {
             return true;
         }
     }
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         return failure;
     }
 
-    auto engine = SoundEngine::makeLoopback(sampleRate);
+    auto engine = SoundEngine::makeLoopback(ResourceDirectory::path(), sampleRate);
     engine->setOutputVolume(options.volume);
     engine->setSpatialAudioEnabled(options.spatial);
     engine->reloadProfile(*profile);

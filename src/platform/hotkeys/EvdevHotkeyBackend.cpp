@@ -1,12 +1,17 @@
 #include "platform/hotkeys/EvdevHotkeyBackend.h"
 
+#include "platform/input/VirtualKeyCodes.h"
+
+#include <linux/input-event-codes.h>
+
 #include <chrono>
 
 namespace {
 
-constexpr std::uint16_t command = 55, rightCommand = 54;
-constexpr std::uint16_t option = 58, rightOption = 61;
-constexpr std::uint16_t control = 59, rightControl = 62;
+// The chord's keys in the program's numbering, through the same table that key capture uses.
+std::uint16_t virtualKey(std::uint16_t kernelKeyCode) {
+    return VirtualKeyCodes::fromLinuxKeyCode(kernelKeyCode).value_or(0xFFFF);
+}
 
 } // namespace
 
@@ -83,9 +88,17 @@ void EvdevHotkeyBackend::handleEvent(KeyEventType type, std::uint16_t keyCode) {
     if (type != KeyEventType::keyDown || wasHeld) {
         return;
     }
-    const bool chord = (held_[control] || held_[rightControl]) &&
-                       (held_[option] || held_[rightOption]) &&
-                       (held_[command] || held_[rightCommand]);
+    static const std::uint16_t control = virtualKey(KEY_LEFTCTRL);
+    static const std::uint16_t rightControl = virtualKey(KEY_RIGHTCTRL);
+    static const std::uint16_t alt = virtualKey(KEY_LEFTALT);
+    static const std::uint16_t rightAlt = virtualKey(KEY_RIGHTALT);
+    static const std::uint16_t super = virtualKey(KEY_LEFTMETA);
+    static const std::uint16_t rightSuper = virtualKey(KEY_RIGHTMETA);
+    const auto held = [this](std::uint16_t code) {
+        return code < held_.size() && held_[code];
+    };
+    const bool chord = (held(control) || held(rightControl)) && (held(alt) || held(rightAlt)) &&
+                       (held(super) || held(rightSuper));
     if (!chord) {
         return;
     }

@@ -2,15 +2,12 @@
 
 #include "platform/hotkeys/EvdevHotkeyBackend.h"
 #include "platform/hotkeys/X11HotkeyBackend.h"
-
-#include <QtGlobal>
+#include "platform/session/SessionPlatform.h"
 
 namespace SessionHotkeyBackend {
 
 std::unique_ptr<HotkeyBackend> create() {
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    if (!wayland) {
+    if (!SessionPlatform::isWayland(SessionPlatform::current())) {
         auto x11 = std::make_unique<X11HotkeyBackend>();
         if (x11->isConnected()) {
             return x11;

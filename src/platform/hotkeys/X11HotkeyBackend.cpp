@@ -1,5 +1,7 @@
 #include "platform/hotkeys/X11HotkeyBackend.h"
 
+#include "platform/input/VirtualKeyCodes.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -10,19 +12,8 @@ namespace {
 
 constexpr unsigned int hotKeyModifiers = ControlMask | Mod1Mask | Mod4Mask;
 
-// The keys the program's hot keys use, by virtual key code.
-KeySym keySymFor(std::uint16_t virtualKeyCode) {
-    switch (virtualKeyCode) {
-    case 14:
-        return XK_e;
-    case 124:
-        return XK_Right;
-    case 123:
-        return XK_Left;
-    default:
-        return NoSymbol;
-    }
-}
+// X keycodes are the kernel's key codes plus 8.
+constexpr int x11KeycodeOffset = 8;
 
 // A grab that another program already holds comes back as an asynchronous BadAccess error;
 // Xlib's default handler would end the process.
@@ -76,11 +67,12 @@ bool X11HotkeyBackend::registerHotKey(std::uint32_t id, std::uint16_t virtualKey
     if (display_ == nullptr) {
         return false;
     }
-    const KeySym symbol = keySymFor(virtualKeyCode);
-    const int keycode = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
-    if (keycode == 0) {
+    // By the key's place, as key capture reads it, whatever the keyboard layout prints on it.
+    const auto kernelKeyCode = VirtualKeyCodes::toLinuxKeyCode(virtualKeyCode);
+    if (!kernelKeyCode) {
         return false;
     }
+    const int keycode = *kernelKeyCode + x11KeycodeOffset;
     XSync(display_, False);
     grabFailed = false;
     const auto previous = XSetErrorHandler(trapError);

@@ -1,5 +1,7 @@
 #include "platform/input/VirtualKeyCodes.h"
 
+#include "Core/VirtualKeyCode.h"
+
 #include <linux/input-event-codes.h>
 
 #include <array>
@@ -7,29 +9,7 @@
 namespace VirtualKeyCodes {
 namespace {
 
-// Virtual key codes, in the numbering the program inherited from its first platform.
-namespace vk {
-constexpr std::uint16_t a = 0, s = 1, d = 2, f = 3, h = 4, g = 5, z = 6, x = 7, c = 8, v = 9;
-constexpr std::uint16_t isoSection = 10, b = 11, q = 12, w = 13, e = 14, r = 15, y = 16, t = 17;
-constexpr std::uint16_t one = 18, two = 19, three = 20, four = 21, six = 22, five = 23;
-constexpr std::uint16_t equal = 24, nine = 25, seven = 26, minus = 27, eight = 28, zero = 29;
-constexpr std::uint16_t rightBracket = 30, o = 31, u = 32, leftBracket = 33, i = 34, p = 35;
-constexpr std::uint16_t returnKey = 36, l = 37, j = 38, quote = 39, k = 40, semicolon = 41;
-constexpr std::uint16_t backslash = 42, comma = 43, slash = 44, n = 45, m = 46, period = 47;
-constexpr std::uint16_t tab = 48, space = 49, grave = 50, deleteKey = 51, escape = 53;
-constexpr std::uint16_t rightCommand = 54, command = 55, shift = 56, capsLock = 57, option = 58;
-constexpr std::uint16_t control = 59, rightShift = 60, rightOption = 61, rightControl = 62;
-constexpr std::uint16_t function = 63, f17 = 64, keypadDecimal = 65, keypadMultiply = 67;
-constexpr std::uint16_t keypadPlus = 69, keypadClear = 71, keypadDivide = 75, keypadEnter = 76;
-constexpr std::uint16_t keypadMinus = 78, f18 = 79, f19 = 80, keypadEquals = 81, keypad0 = 82;
-constexpr std::uint16_t keypad1 = 83, keypad2 = 84, keypad3 = 85, keypad4 = 86, keypad5 = 87;
-constexpr std::uint16_t keypad6 = 88, keypad7 = 89, f20 = 90, keypad8 = 91, keypad9 = 92;
-constexpr std::uint16_t keypadComma = 95, f5 = 96, f6 = 97, f7 = 98, f3 = 99, f8 = 100, f9 = 101;
-constexpr std::uint16_t f11 = 103, f13 = 105, f16 = 106, f14 = 107, f10 = 109, f12 = 111;
-constexpr std::uint16_t f15 = 113, help = 114, home = 115, pageUp = 116, forwardDelete = 117;
-constexpr std::uint16_t f4 = 118, end = 119, f2 = 120, pageDown = 121, f1 = 122;
-constexpr std::uint16_t leftArrow = 123, rightArrow = 124, downArrow = 125, upArrow = 126;
-} // namespace vk
+namespace vk = VirtualKeyCode;
 
 struct Pair {
     std::uint16_t kernel;
@@ -178,6 +158,19 @@ constexpr std::array<std::uint16_t, tableSize> makeTable() {
 
 constexpr auto table = makeTable();
 
+constexpr std::array<std::uint16_t, vk::tableSize> makeInverse() {
+    std::array<std::uint16_t, vk::tableSize> inverse{};
+    for (auto& entry : inverse) {
+        entry = none;
+    }
+    for (const auto& pair : pairs) {
+        inverse[pair.virtualKey] = pair.kernel;
+    }
+    return inverse;
+}
+
+constexpr auto inverse = makeInverse();
+
 } // namespace
 
 std::optional<std::uint16_t> fromLinuxKeyCode(std::uint16_t linuxKeyCode) {
@@ -188,7 +181,14 @@ std::optional<std::uint16_t> fromLinuxKeyCode(std::uint16_t linuxKeyCode) {
 }
 
 bool isModifier(std::uint16_t virtualKeyCode) {
-    return virtualKeyCode >= vk::rightCommand && virtualKeyCode <= vk::function;
+    return VirtualKeyCode::isModifier(virtualKeyCode);
+}
+
+std::optional<std::uint16_t> toLinuxKeyCode(std::uint16_t virtualKeyCode) {
+    if (virtualKeyCode >= inverse.size() || inverse[virtualKeyCode] == none) {
+        return std::nullopt;
+    }
+    return inverse[virtualKeyCode];
 }
 
 } // namespace VirtualKeyCodes

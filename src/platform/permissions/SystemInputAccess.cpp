@@ -1,7 +1,7 @@
 #include "platform/permissions/SystemInputAccess.h"
 
-#include "Core/ResourceDirectory.h"
 #include "platform/input/SystemKeyEventSource.h"
+#include "platform/paths/ResourceDirectory.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -15,11 +15,6 @@ QString resourceFile(const char* name) {
 }
 
 } // namespace
-
-SystemInputAccess& SystemInputAccess::shared() {
-    static SystemInputAccess instance;
-    return instance;
-}
 
 bool SystemInputAccess::hasListenAccess() {
     return SystemKeyEventSource::preflightListenEventAccess();

@@ -8,8 +8,6 @@
 // access to keyboard devices.
 class SystemInputAccess : public InputAccess {
 public:
-    static SystemInputAccess& shared();
-
     bool hasListenAccess() override;
     void requestAccess() override;
     void openSettingsPage() override;

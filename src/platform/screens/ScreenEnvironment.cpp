@@ -1,7 +1,5 @@
 #include "platform/screens/ScreenEnvironment.h"
 
-#include "platform/screens/QtScreenEnvironment.h"
-
 #include <cmath>
 
 QRect ScreenEnvironment::toQt(const GlobalRect& rect) const {
@@ -25,9 +23,4 @@ GlobalPoint ScreenEnvironment::fromQt(QPoint point) const {
     const QPointF origin = globalOrigin();
     return GlobalPoint{static_cast<double>(point.x()) - origin.x(),
                        origin.y() - static_cast<double>(point.y())};
-}
-
-ScreenEnvironment& ScreenEnvironment::system() {
-    static QtScreenEnvironment environment;
-    return environment;
 }

@@ -27,7 +27,4 @@ public:
     QRect toQt(const GlobalRect& rect) const;
     GlobalRect fromQt(const QRect& rect) const;
     GlobalPoint fromQt(QPoint point) const;
-
-    // The environment of the running program, backed by QScreen and QCursor.
-    static ScreenEnvironment& system();
 };

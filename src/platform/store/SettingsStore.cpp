@@ -15,7 +15,13 @@ QString SettingsStore::defaultFilePath() {
 }
 
 SettingsStore::SettingsStore(QString filePath) : filePath_(std::move(filePath)) {
+    pendingWrite_.setSingleShot(true);
+    QObject::connect(&pendingWrite_, &QTimer::timeout, &pendingWrite_, [this] { save(); });
     load();
+}
+
+SettingsStore::~SettingsStore() {
+    flush();
 }
 
 void SettingsStore::load() {
@@ -90,11 +96,34 @@ void SettingsStore::setString(const QString& key, const QString& value) {
 
 void SettingsStore::set(const QString& key, const QJsonValue& value) {
     values_.insert(key, value);
-    // A failed write keeps the value in memory; the next successful write carries it to disk.
-    save();
+    unsaved_ = true;
+    scheduleSave();
 }
 
-bool SettingsStore::save() const {
+void SettingsStore::scheduleSave() {
+    if (pendingWrite_.isActive()) {
+        return; // the pending write takes this change along
+    }
+    const qint64 elapsed = sinceLastWrite_.isValid() ? sinceLastWrite_.elapsed() : writeInterval;
+    if (elapsed >= writeInterval) {
+        save();
+        return;
+    }
+    pendingWrite_.start(static_cast<int>(writeInterval - elapsed));
+}
+
+bool SettingsStore::flush() {
+    pendingWrite_.stop();
+    if (unsaved_) {
+        save();
+    }
+    return !unsaved_;
+}
+
+bool SettingsStore::save() {
+    pendingWrite_.stop();
+    sinceLastWrite_.start();
+    // A failed write keeps the values in memory; the next write carries them to disk.
     const QFileInfo info(filePath_);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;
@@ -106,5 +135,10 @@ bool SettingsStore::save() const {
         return false;
     }
     file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
-    return file.commit();
+    if (!file.commit()) {
+        return false;
+    }
+    unsaved_ = false;
+    ++writes_;
+    return true;
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QTimer>
 
 // A typed key-value store kept in one JSON file, taking the place of the desktop's user defaults:
 // Booleans, numbers and strings stay apart; registered defaults answer for absent keys and are
-// never written; every write replaces the file atomically, at once.
+// never written; every write replaces the file atomically.
+//
+// Writes are coalesced: a change is written at once unless the file was written less than
+// `writeInterval` ago; then it is written when the interval is over, together with whatever else
+// changed meanwhile. So a dragged slider writes the file ten times a second at most, and the last
+// value always lands. flush() (and the destructor) writes a pending change at once. Main thread.
 //
 // A file that cannot be read or parsed is moved aside (settings.json.unreadable-<time stamp>),
 // never deleted or overwritten; the store then starts empty and the next write creates a fresh
@@ -16,7 +23,12 @@ public:
     // The store at $XDG_CONFIG_HOME/tastolino/settings.json (~/.config/... by default).
     static QString defaultFilePath();
 
+    static constexpr int writeInterval = 100; // ms
+
     explicit SettingsStore(QString filePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     const QString& filePath() const { return filePath_; }
     // Where an unreadable file was moved at load, or empty.
@@ -35,13 +47,25 @@ public:
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
 
+    // Writes a pending change now. True when nothing is left unwritten.
+    bool flush();
+    bool hasPendingWrite() const { return pendingWrite_.isActive(); }
+    // Files written so far, for tests and diagnostics.
+    int writes() const { return writes_; }
+
 private:
     void load();
     void set(const QString& key, const QJsonValue& value);
-    bool save() const;
+    void scheduleSave();
+    bool save();
 
     QString filePath_;
     QString setAsidePath_;
     QJsonObject values_;
     QJsonObject defaults_;
+    QTimer pendingWrite_;
+    QElapsedTimer sinceLastWrite_;
+    // A write failed: the values wait in memory for the next write.
+    bool unsaved_ = false;
+    int writes_ = 0;
 };

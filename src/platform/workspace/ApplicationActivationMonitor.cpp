@@ -77,8 +77,3 @@ ApplicationActivationMonitor::ApplicationActivationMonitor(bool watchSession, QO
 }
 
 ApplicationActivationMonitor::~ApplicationActivationMonitor() = default;
-
-ApplicationActivationMonitor& ApplicationActivationMonitor::shared() {
-    static auto* instance = new ApplicationActivationMonitor(true);
-    return *instance;
-}

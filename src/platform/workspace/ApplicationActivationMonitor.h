@@ -15,8 +15,6 @@ public:
     explicit ApplicationActivationMonitor(bool watchSession = true, QObject* parent = nullptr);
     ~ApplicationActivationMonitor() override;
 
-    static ApplicationActivationMonitor& shared();
-
 signals:
     void thisApplicationActivated();
     void otherApplicationActivated();

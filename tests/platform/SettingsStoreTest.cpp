@@ -1,0 +1,172 @@
+#include "platform/store/SettingsStore.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString filePath(const TemporaryDirectory& directory) {
+    return QString::fromStdString((directory.path() / "config" / "settings.json").string());
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(SettingsStore, TypesDefaultsAndBooleanReads) {
+    TemporaryDirectory directory;
+    SettingsStore store(filePath(directory));
+    store.registerDefaults({{"flag", true}, {"volume", 1.0}});
+    EXPECT_EQ(store.object("flag"), QJsonValue(true));
+    EXPECT_TRUE(store.object("missing").isUndefined());
+    EXPECT_FALSE(store.contains("flag"));
+
+    store.setBool("flag", false);
+    store.setDouble("number", 0.0);
+    store.setString("text", "yes");
+    EXPECT_EQ(store.object("flag"), QJsonValue(false));
+    EXPECT_FALSE(store.boolValue("flag"));
+    EXPECT_FALSE(store.boolValue("number"));
+    EXPECT_TRUE(store.boolValue("text"));
+    EXPECT_FALSE(store.boolValue("missing"));
+    EXPECT_TRUE(store.object("number").isDouble());
+
+    // Registered defaults are never written to the file.
+    store.flush();
+    SettingsStore reread(filePath(directory));
+    EXPECT_TRUE(reread.object("volume").isUndefined());
+    EXPECT_EQ(reread.object("flag"), QJsonValue(false));
+    EXPECT_EQ(reread.object("text"), QJsonValue("yes"));
+}
+
+TEST(SettingsStore, UnreadableFileIsKeptAside) {
+    const QByteArray cases[] = {"{\"zumvex.isEnabled\": tru", "[1, 2, 3]", "", "\xff\xfe garbage"};
+    for (const auto& contents : cases) {
+        TemporaryDirectory directory;
+        const QString path = filePath(directory);
+        writeRaw(path, contents);
+
+        SettingsStore store(path);
+        EXPECT_TRUE(store.object("zumvex.isEnabled").isUndefined());
+        ASSERT_FALSE(store.setAsidePath().isEmpty()) << contents.constData();
+        EXPECT_FALSE(QFile::exists(path));
+        QFile aside(store.setAsidePath());
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), contents);
+
+        // The next write makes a fresh file and leaves the kept copy alone.
+        store.setBool("zumvex.isEnabled", false);
+        EXPECT_TRUE(SettingsStore(path).setAsidePath().isEmpty());
+        EXPECT_TRUE(QFile::exists(store.setAsidePath()));
+
+        // A second broken file on the same second does not overwrite the first kept copy.
+        writeRaw(path, "broken again");
+        SettingsStore second(path);
+        EXPECT_NE(second.setAsidePath(), store.setAsidePath());
+        EXPECT_TRUE(QFile::exists(store.setAsidePath()));
+    }
+}
+
+TEST(SettingsStore, ARunOfChangesIsWrittenAtMostOnceAnIntervalAndTheLastValueLands) {
+    TemporaryDirectory directory;
+    const QString path = filePath(directory);
+    const auto stored = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QJsonDocument::fromJson(file.readAll()).object().value("volume").toDouble(-1)
+                   : -1.0;
+    };
+    SettingsStore store(path);
+
+    // A slider dragged for half a second, a value every 4 ms.
+    QElapsedTimer clock;
+    clock.start();
+    double last = 0.0;
+    for (int i = 0; clock.elapsed() < 500; ++i) {
+        last = i / 1000.0;
+        store.setDouble("volume", last);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::msleep(4);
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GE(store.writes(), 2);
+    EXPECT_LE(store.writes(), elapsed / SettingsStore::writeInterval + 2);
+    EXPECT_LT(stored(), last) << "the last value waits for the interval to end";
+
+    QElapsedTimer wait;
+    wait.start();
+    while (store.hasPendingWrite() && wait.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(stored(), last);
+
+    // A single change after a quiet moment is written at once; flush() writes a pending one.
+    QThread::msleep(SettingsStore::writeInterval + 10);
+    store.setDouble("volume", 0.25);
+    EXPECT_EQ(stored(), 0.25);
+    store.setDouble("volume", 0.5);
+    EXPECT_EQ(stored(), 0.25);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(stored(), 0.5);
+
+    // And the store's end writes what is pending.
+    {
+        SettingsStore ending(path);
+        ending.setDouble("volume", 0.6);
+        ending.setDouble("volume", 0.7);
+    }
+    EXPECT_EQ(stored(), 0.7);
+}
+
+// Runs in a child process: assigns values and writes them as fast as it can until killed.
+TEST(SettingsStoreChild, DISABLED_WriteUntilKilled) {
+    SettingsStore store(qEnvironmentVariable("TASTOLINO_STORE_UNDER_TEST"));
+    for (int i = 0;; ++i) {
+        store.setDouble("zumvex.outputVolume", (i % 100) / 100.0);
+        store.setString("zumvex.selectedProfile", QString(200 + i % 50, QLatin1Char('x')));
+        store.setBool("zumvex.isEnabled", i % 2 == 0);
+        store.flush();
+    }
+}
+
+TEST(SettingsStore, KilledWriterLeavesAWholeFile) {
+    TemporaryDirectory directory;
+    const QString path = filePath(directory);
+    for (int round = 0; round < 12; ++round) {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TASTOLINO_STORE_UNDER_TEST", path);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests",
+                     "--gtest_filter=SettingsStoreChild.DISABLED_WriteUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(40 + 13 * round);
+        child.kill();
+        child.waitForFinished();
+
+        QFile file(path);
+        if (!file.exists()) {
+            continue; // killed before its first write
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << "round " << round;
+        EXPECT_TRUE(document.object().contains("zumvex.outputVolume"));
+    }
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace
