@@ -58,7 +58,7 @@ TEST_F(AppSettingsTest, FirstStartUsesDefaultsAndMarksTheOptIn) {
 
     // Only the two migration writes reach the file; defaults are never written.
     EXPECT_EQ(readFile(store), (QJsonObject{{"zumvex.enableVisualizer", false},
-                                       {"zumvex.visualizerRequiresExplicitOptIn", true}}));
+                                            {"zumvex.visualizerRequiresExplicitOptIn", true}}));
 }
 
 TEST_F(AppSettingsTest, StartsFromStoredValues) {

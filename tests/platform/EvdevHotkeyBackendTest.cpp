@@ -1,8 +1,8 @@
 #include "platform/hotkeys/EvdevHotkeyBackend.h"
 #include "App/GlobalHotkeyManager.h"
 #include "Core/AppSettings.h"
-#include "support/FakeKeyboardFolder.h"
 #include "platform/store/SettingsStore.h"
+#include "support/FakeKeyboardFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -101,10 +101,9 @@ TEST(VirtualKeyCodes, TranslatesKernelCodesToVirtualKeyCodesAndBack) {
 }
 
 TEST(VirtualKeyCodes, ModifiersAreExactlyShiftControlAltSuperCapsLockAndFn) {
-    const std::uint16_t modifierKeys[] = {KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTRL,
-                                          KEY_RIGHTCTRL, KEY_LEFTALT,    KEY_RIGHTALT,
-                                          KEY_LEFTMETA,  KEY_RIGHTMETA,  KEY_CAPSLOCK,
-                                          KEY_FN};
+    const std::uint16_t modifierKeys[] = {
+        KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTRL,  KEY_RIGHTCTRL, KEY_LEFTALT,
+        KEY_RIGHTALT,  KEY_LEFTMETA,   KEY_RIGHTMETA, KEY_CAPSLOCK,  KEY_FN};
     std::set<std::uint16_t> modifiers;
     for (auto kernel : modifierKeys) {
         const auto key = VirtualKeyCodes::fromLinuxKeyCode(kernel);
