@@ -137,10 +137,10 @@ protected:
     }
 
     std::string timeline() const {
-        std::string text =
-            "output of " +
-            std::to_string(static_cast<double>(QFileInfo(wavePath).size()) / 192000.0) +
-            " s, sounds at";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a chain of +.
+        std::string text = "output of ";
+        text += std::to_string(static_cast<double>(QFileInfo(wavePath).size()) / 192000.0);
+        text += " s, sounds at";
         for (const double start : soundStarts()) {
             text += " " + std::to_string(start);
         }
@@ -210,6 +210,22 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A Wayland session without XWayland whose compositor is gone, or no display at all: the program
+// says what it needs and ends, instead of crashing in Qt's start-up.
+TEST_F(ProgramEndToEnd, WithoutAnyDisplayItSaysSoAndEnds) {
+    environment.remove("DISPLAY");
+    environment.insert("WAYLAND_DISPLAY", "nowhere-0");
+    environment.insert("XDG_SESSION_TYPE", "wayland");
+    program.setProcessEnvironment(environment);
+    program.start(TASTOLINO_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("needs a graphical session"));
+    EXPECT_FALSE(QFile::exists(settingsPath)) << "nothing was started";
 }
 
 } // namespace
