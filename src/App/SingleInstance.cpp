@@ -1,12 +1,30 @@
 #include "App/SingleInstance.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace {
 
 const char* const activateMessage = "activate\n";
+
+// A copy writes its lock in one go right after creating it; an owner still unreadable after this
+// long never will be.
+constexpr qint64 lockWritingGrace = 1000; // ms
+
+bool ownerIsUnreadable(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString hostName;
+    QString applicationName;
+    if (lock.getLockInfo(&pid, &hostName, &applicationName) && pid > 0) {
+        return false;
+    }
+    const QFileInfo file(lock.fileName());
+    const QDateTime modified = file.lastModified();
+    return !modified.isValid() || modified.msecsTo(QDateTime::currentDateTime()) > lockWritingGrace;
+}
 
 } // namespace
 
@@ -45,7 +63,13 @@ bool SingleInstance::claim() {
     // and a lock left by a crashed copy is taken over.
     lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QStringLiteral("instance.lock")));
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(200)) {
+    bool locked = lock_->tryLock(200);
+    if (!locked && ownerIsUnreadable(*lock_)) {
+        // Empty or garbage: no copy can be asked to come forward, and it would lock the user out
+        // for good. Qt itself only takes over locks whose owner it can read and finds dead.
+        locked = lock_->removeStaleLockFile() && lock_->tryLock(0);
+    }
+    if (!locked) {
         lock_.reset();
         QLocalSocket socket;
         socket.connectToServer(socketPath);

@@ -2,6 +2,7 @@
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,3 +75,27 @@ TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
 }
 
 } // namespace
+
+// A lock file whose owner cannot be read names no copy to ask forward; left over (say by a full
+// disk or an editor), it must not lock the user out.
+TEST(SingleInstance, AnUnreadableLockLeftBehindIsStale) {
+    const QByteArray cases[] = {"", "garbage", "\n\n\n", "-5\nTastolino\nhost\n"};
+    for (const auto& contents : cases) {
+        SCOPED_TRACE(contents.toStdString());
+        TemporaryDirectory directory;
+        const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+        QDir().mkpath(folder);
+        QFile lock(folder + "/instance.lock");
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        lock.write(contents);
+        lock.flush();
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        lock.close();
+
+        SingleInstance instance(folder);
+        EXPECT_TRUE(instance.claim());
+        SingleInstance second(folder);
+        EXPECT_FALSE(second.claim()) << "the taken-over lock holds";
+    }
+}

@@ -11,6 +11,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString filePath(const TemporaryDirectory& directory) {
@@ -76,6 +81,123 @@ TEST(SettingsStore, UnreadableFileIsKeptAside) {
         EXPECT_NE(second.setAsidePath(), store.setAsidePath());
         EXPECT_TRUE(QFile::exists(store.setAsidePath()));
     }
+}
+
+// What cannot be a settings file is not read: no hang on a FIFO, no endless read of a device, no
+// huge file parsed on the main thread. Each is kept aside like a broken file.
+TEST(SettingsStore, OnlyASmallRegularFileIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool keptAside;
+    };
+    const auto padded = [](qint64 size) {
+        QByteArray json = "{\"zumvex.volume\": 0.5, \"pad\": \"";
+        json.append(QByteArray(size - json.size() - 2, 'x'));
+        json.append("\"}");
+        return json;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); },
+         true},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, true},
+        {"one byte over 1 MiB",
+         [&](const QString& path) { writeRaw(path, padded(SettingsStore::maximumFileSize + 1)); },
+         true},
+        {"exactly 1 MiB",
+         [&](const QString& path) { writeRaw(path, padded(SettingsStore::maximumFileSize)); },
+         false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        TemporaryDirectory directory;
+        const QString path = filePath(directory);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        entry.make(path);
+
+        QElapsedTimer clock;
+        clock.start();
+        SettingsStore store(path);
+        EXPECT_LT(clock.elapsed(), 1000);
+        if (!entry.keptAside) {
+            EXPECT_TRUE(store.setAsidePath().isEmpty());
+            EXPECT_EQ(store.object("zumvex.volume"), QJsonValue(0.5));
+            continue;
+        }
+        EXPECT_TRUE(store.object("zumvex.volume").isUndefined());
+        ASSERT_FALSE(store.setAsidePath().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+        store.setBool("zumvex.isEnabled", true);
+        ASSERT_TRUE(store.flush());
+        EXPECT_EQ(SettingsStore(path).object("zumvex.isEnabled"), QJsonValue(true));
+    }
+}
+
+// Makes a folder unwritable for this process, root included (the immutable attribute).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(QString folder) : folder_(std::move(folder)) {
+        if (geteuid() == 0) {
+            locked_ = QProcess::execute("chattr", {"+i", folder_}) == 0;
+        } else {
+            locked_ =
+                QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+    }
+    ~UnwritableFolder() { unlock(); }
+    bool locked() const { return locked_; }
+    void unlock() {
+        if (!locked_) {
+            return;
+        }
+        if (geteuid() == 0) {
+            QProcess::execute("chattr", {"-i", folder_});
+        } else {
+            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner);
+        }
+        locked_ = false;
+    }
+
+private:
+    QString folder_;
+    bool locked_ = false;
+};
+
+// An unreadable file that cannot be moved aside at start (a read-only folder) is never written
+// over: changes wait in memory until the folder is writable, and then the file is kept first.
+TEST(SettingsStore, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten) {
+    TemporaryDirectory directory;
+    const QString path = filePath(directory);
+    const QByteArray broken = "{\"zumvex.volume\": 0.3, oops";
+    writeRaw(path, broken);
+    const QString folder = QFileInfo(path).absolutePath();
+    UnwritableFolder readOnly(folder);
+    if (!readOnly.locked()) {
+        GTEST_SKIP() << "cannot make a folder unwritable here (no chattr or no right to use it)";
+    }
+
+    SettingsStore store(path);
+    EXPECT_TRUE(store.setAsidePath().isEmpty());
+    store.setDouble("zumvex.volume", 0.8);
+    EXPECT_FALSE(store.flush());
+    readOnly.unlock();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
+    file.close();
+
+    // Writable again: the next write keeps the old file first, then writes the new one.
+    store.setBool("zumvex.isEnabled", false);
+    ASSERT_TRUE(store.flush());
+    ASSERT_FALSE(store.setAsidePath().isEmpty());
+    QFile aside(store.setAsidePath());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), broken);
+    SettingsStore reread(path);
+    EXPECT_EQ(reread.object("zumvex.volume"), QJsonValue(0.8));
+    EXPECT_EQ(reread.object("zumvex.isEnabled"), QJsonValue(false));
 }
 
 TEST(SettingsStore, ARunOfChangesIsWrittenAtMostOnceAnIntervalAndTheLastValueLands) {

@@ -8,6 +8,58 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Reads the whole file when it is a regular file of at most `limit` bytes. A FIFO, a device or
+// anything larger is not a settings file: opening without blocking and checking the opened file
+// itself keeps a FIFO from hanging the start and /dev/zero from filling memory.
+enum class ReadOutcome { missing, unreadable, read };
+ReadOutcome readBounded(const QString& path, qint64 limit, QByteArray& contents) {
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) {
+        return ReadOutcome::unreadable;
+    }
+    // Up to one byte past the limit: a file that grew meanwhile is refused all the same.
+    contents.resize(static_cast<qsizetype>(limit + 1));
+    qint64 done = 0;
+    while (done <= limit) {
+        const ssize_t got =
+            ::read(descriptor, contents.data() + done, static_cast<std::size_t>(limit + 1 - done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ReadOutcome::unreadable;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (done > limit) {
+        return ReadOutcome::unreadable;
+    }
+    contents.truncate(static_cast<qsizetype>(done));
+    return ReadOutcome::read;
+}
+
+} // namespace
+
 QString SettingsStore::defaultFilePath() {
     const QString configHome =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -25,32 +77,48 @@ SettingsStore::~SettingsStore() {
 }
 
 void SettingsStore::load() {
-    QFile file(filePath_);
-    if (!file.exists()) {
+    QByteArray contents;
+    switch (readBounded(filePath_, maximumFileSize, contents)) {
+    case ReadOutcome::missing:
         return;
-    }
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
+    case ReadOutcome::read: {
         QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
-        readable = error.error == QJsonParseError::NoError && document.isObject();
-        if (readable) {
+        const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
             values_ = document.object();
             return;
         }
+        break;
     }
+    case ReadOutcome::unreadable:
+        break;
+    }
+    unreadableInPlace_ = true;
+    moveUnreadableAside();
+}
+
+bool SettingsStore::moveUnreadableAside() {
     // Keep what the user had: move it aside under a name that no earlier copy holds.
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = filePath_ + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n) {
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
         target = filePath_ + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') +
                  QString::number(n);
     }
-    if (QFile::rename(filePath_, target)) {
-        setAsidePath_ = target;
+    const QByteArray from = QFile::encodeName(filePath_);
+    const QByteArray to = QFile::encodeName(target);
+    // rename(2) itself: it moves a symbolic link, a FIFO or a device node as the entry it is.
+    if (::rename(from.constData(), to.constData()) != 0) {
+        struct stat entry {};
+        if (errno == ENOENT && ::lstat(from.constData(), &entry) != 0) {
+            unreadableInPlace_ = false; // gone meanwhile: nothing left to protect
+        }
+        return !unreadableInPlace_;
     }
+    setAsidePath_ = target;
+    unreadableInPlace_ = false;
+    return true;
 }
 
 void SettingsStore::registerDefaults(const QJsonObject& defaults) {
@@ -124,6 +192,11 @@ bool SettingsStore::save() {
     pendingWrite_.stop();
     sinceLastWrite_.start();
     // A failed write keeps the values in memory; the next write carries them to disk.
+    // An unreadable file that could not be moved aside at start is never written over: the write
+    // waits until it can be kept.
+    if (unreadableInPlace_ && !moveUnreadableAside()) {
+        return false;
+    }
     const QFileInfo info(filePath_);
     if (!QDir().mkpath(info.absolutePath())) {
         return false;

@@ -17,13 +17,16 @@
 //
 // A file that cannot be read or parsed is moved aside (settings.json.unreadable-<time stamp>),
 // never deleted or overwritten; the store then starts empty and the next write creates a fresh
-// file.
+// file. Only a regular file of at most `maximumFileSize` bytes is read; anything else (a FIFO, a
+// device, a huge file) counts as unreadable. When the unreadable file cannot be moved aside (a
+// read-only folder), nothing is written until it can be.
 class SettingsStore {
 public:
     // The store at $XDG_CONFIG_HOME/tastolino/settings.json (~/.config/... by default).
     static QString defaultFilePath();
 
     static constexpr int writeInterval = 100; // ms
+    static constexpr qint64 maximumFileSize = 1024 * 1024;
 
     explicit SettingsStore(QString filePath);
     ~SettingsStore();
@@ -55,6 +58,8 @@ public:
 
 private:
     void load();
+    // True when the unreadable file is no longer in the way.
+    bool moveUnreadableAside();
     void set(const QString& key, const QJsonValue& value);
     void scheduleSave();
     bool save();
@@ -67,5 +72,7 @@ private:
     QElapsedTimer sinceLastWrite_;
     // A write failed: the values wait in memory for the next write.
     bool unsaved_ = false;
+    // The file at filePath_ could not be read and is still there.
+    bool unreadableInPlace_ = false;
     int writes_ = 0;
 };
