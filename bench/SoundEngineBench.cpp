@@ -104,6 +104,7 @@ void playBenchmark(benchmark::State& state, bool spatial) {
     auto engine = SoundEngine::makeLoopback(samples().root, 48000);
     engine->setSpatialAudioEnabled(spatial);
     engine->reloadProfile(benchProfile);
+    engine->waitUntilProfileLoaded();
     namespace vk = VirtualKeyCode;
     const std::uint16_t keys[] = {vk::a,         vk::s,         vk::d,     vk::f, vk::k, vk::space,
                                   vk::returnKey, vk::deleteKey, vk::shift, vk::q, vk::w, vk::e,
@@ -130,6 +131,7 @@ void BM_reloadProfile(benchmark::State& state) {
     auto engine = SoundEngine::makeLoopback(samples().root, 48000);
     for (auto _ : state) {
         engine->reloadProfile(benchProfile);
+        engine->waitUntilProfileLoaded();
     }
     state.SetLabel(samples().shipped ? "shipped samples" : "stand-in samples");
 }
@@ -174,6 +176,7 @@ void BM_play_systemDevice(benchmark::State& state) {
         return;
     }
     engine.reloadProfile(benchProfile);
+    engine.waitUntilProfileLoaded();
     std::uint16_t key = 0;
     const long before = allocations.load();
     for (auto _ : state) {

@@ -4,7 +4,6 @@
 #include "Sound/KeyCodeMapper.h"
 #include "platform/audio/AudioFileReader.h"
 
-#include <thread>
 #include <utility>
 
 namespace {
@@ -41,10 +40,17 @@ SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::p
     : resourceFolder(std::move(folder)), engine(std::move(output)),
       profile(SoundProfile::standard(SoundProfileID::default_)) {
     setupEngine();
+    loader = std::thread([this] { runLoader(); });
     reloadProfile(SoundProfileID::default_);
 }
 
 SoundEngine::~SoundEngine() {
+    {
+        std::lock_guard guard(loaderLock);
+        stopLoader = true;
+    }
+    loaderWake.notify_all();
+    loader.join();
     std::lock_guard guard(lock);
     waitForPlaysInFlight();
     teardownSamplePools();
@@ -144,11 +150,74 @@ void SoundEngine::connectPlayerNode(AudioOutput::VoiceId voice) {
 }
 
 void SoundEngine::reloadProfile(SoundProfileID id) {
+    {
+        std::lock_guard guard(loaderLock);
+        requestedProfile = id;
+        ++requestedGeneration;
+    }
+    loaderWake.notify_all();
+}
+
+bool SoundEngine::waitUntilProfileLoaded(std::chrono::milliseconds timeout) {
+    std::unique_lock guard(loaderLock);
+    return profileLoaded.wait_for(guard, timeout,
+                                  [this] { return loadedGeneration == requestedGeneration; });
+}
+
+void SoundEngine::runLoader() {
+    std::unique_lock guard(loaderLock);
+    for (;;) {
+        loaderWake.wait(guard,
+                        [this] { return stopLoader || loadedGeneration != requestedGeneration; });
+        if (stopLoader) {
+            return;
+        }
+        const SoundProfileID id = requestedProfile;
+        const std::uint64_t generation = requestedGeneration;
+        guard.unlock();
+        DecodedProfile decoded = decodeProfile(id);
+        guard.lock();
+        if (stopLoader) {
+            return;
+        }
+        if (generation != requestedGeneration) {
+            continue; // a newer request came in meanwhile: it is the one to load
+        }
+        // The swap runs with the request lock released, so that a new request never waits for
+        // it; one that arrives meanwhile loads next.
+        guard.unlock();
+        installProfile(std::move(decoded));
+        guard.lock();
+        loadedGeneration = generation;
+        if (loadedGeneration == requestedGeneration && previewWhenLoaded) {
+            previewWhenLoaded = false;
+            // Started before the waiters hear of the profile: for them the preview is part of
+            // the load. The request lock is never taken after the engine's lock, so holding it
+            // here is safe.
+            playPreviewNow();
+        }
+        profileLoaded.notify_all();
+    }
+}
+
+SoundEngine::DecodedProfile SoundEngine::decodeProfile(SoundProfileID id) const {
+    DecodedProfile decoded{SoundProfile::standard(id), {}};
+    for (const auto category : categoriesInLoadOrder) {
+        for (const auto& location : decoded.profile.bundleURLs(category, resourceFolder)) {
+            if (auto sample = loadPCMBuffer(location)) {
+                decoded.samples[slot(category)].push_back(std::move(*sample));
+            }
+        }
+    }
+    return decoded;
+}
+
+void SoundEngine::installProfile(DecodedProfile decoded) {
     std::lock_guard guard(lock);
     waitForPlaysInFlight();
     teardownSamplePools();
 
-    profile = SoundProfile::standard(id);
+    profile = std::move(decoded.profile);
     for (auto& pools : samplePools) {
         pools.clear();
     }
@@ -157,12 +226,8 @@ void SoundEngine::reloadProfile(SoundProfileID id) {
     const bool running = engine->isRunning();
     for (const auto category : categoriesInLoadOrder) {
         auto& pools = samplePools[slot(category)];
-        for (const auto& location : profile.bundleURLs(category, resourceFolder)) {
-            auto sample = loadPCMBuffer(location);
-            if (!sample) {
-                continue;
-            }
-            SamplePool pool{std::move(*sample), AudioOutput::noBuffer, {}};
+        for (auto& sample : decoded.samples[slot(category)]) {
+            SamplePool pool{std::move(sample), AudioOutput::noBuffer, {}};
             // Without a device the decoded sample waits; its voices are made when one opens.
             if (running && !createPlayerNodes(pool)) {
                 continue;
@@ -207,6 +272,17 @@ void SoundEngine::play(std::uint16_t keyCode) {
 }
 
 void SoundEngine::playPreview() {
+    {
+        std::lock_guard guard(loaderLock);
+        if (loadedGeneration != requestedGeneration) {
+            previewWhenLoaded = true; // the new profile's sample, not the old one's
+            return;
+        }
+    }
+    playPreviewNow();
+}
+
+void SoundEngine::playPreviewNow() {
     ensureEngineRunning();
     AudioOutput::VoiceId voice = AudioOutput::noVoice;
     {

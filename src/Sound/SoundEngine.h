@@ -10,12 +10,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // Turns key presses into switch sounds. The selected profile's samples stay decoded in memory,
@@ -23,6 +25,11 @@
 // robin, places the voice at the key's position when spatial audio is on, and starts it.
 //
 // play() may be called from any thread; everything else belongs to the main thread.
+//
+// Profiles load in the background: reloadProfile() hands the request to the engine's loader
+// thread and returns. The loader decodes the samples without holding the engine's lock and then
+// swaps them in under it, so a key press during a reload plays the old profile (or, while the
+// swap runs, waits only for a few buffer uploads), never for decoding.
 //
 // `resourceFolder` is where the profiles' sample folders live (Sounds/<profile>/ below it).
 class SoundEngine {
@@ -41,8 +48,12 @@ public:
 
     void play(std::uint16_t keyCode);
     // The first sample of the normal keys, straight ahead; sounds even while playback is off.
+    // While a profile is loading, the preview sounds as soon as it is in.
     void playPreview();
+    // Loads the profile in the background; the latest request wins.
     void reloadProfile(SoundProfileID profile);
+    // Waits until every requested profile is in; false on timeout. For tests and tools.
+    bool waitUntilProfileLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void setSpatialAudioEnabled(bool enabled);
     // Linear gain on the final mix, clamped to 0...1; not a number gives 0.
     void setOutputVolume(float volume);
@@ -72,6 +83,15 @@ private:
     SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::path folder);
 
     void setupEngine();
+    // The decoded samples of one profile, per category, before they are wired to voices.
+    struct DecodedProfile {
+        SoundProfile profile;
+        std::array<std::vector<DecodedSample>, keyCategoryCount> samples;
+    };
+    DecodedProfile decodeProfile(SoundProfileID id) const;
+    void installProfile(DecodedProfile decoded);
+    void runLoader();
+    void playPreviewNow();
     // From a caller that does not hold the lock: free when the device runs.
     void ensureEngineRunning();
     void ensureEngineRunningLocked();
@@ -101,4 +121,16 @@ private:
     // voices waits, under the lock, until this is zero, so a voice is never torn down while a key
     // press is starting it; presses only ever wait for the lock.
     mutable std::atomic<int> playsInFlight{0};
+
+    // The loader's requests. Generations count requests; the profile is in when the loaded
+    // generation has caught up with the requested one.
+    std::mutex loaderLock;
+    std::condition_variable loaderWake;
+    std::condition_variable profileLoaded;
+    SoundProfileID requestedProfile = SoundProfileID::default_;
+    std::uint64_t requestedGeneration = 0;
+    std::uint64_t loadedGeneration = 0;
+    bool previewWhenLoaded = false;
+    bool stopLoader = false;
+    std::thread loader;
 };

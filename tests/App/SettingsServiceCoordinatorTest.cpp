@@ -256,6 +256,8 @@ TEST_F(SettingsServiceCoordinatorTest, ProfileAndSpatialChangesPlayOnePreviewWha
 
     // One preview: a single voice, not restarted by anything posted after the change.
     auto expectOnePreview = [&](double expectedPitch) {
+        // A new profile's preview sounds once its samples are in.
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
         render(0.01);
         settle(20ms);
         int playing = 0;

@@ -108,6 +108,7 @@ TEST(SoundEngineDeviceLoss, ALostDeviceIsOpenedAgainAtTheNextKeyPress) {
     auto& engine = systemEngine();
     ASSERT_TRUE(engine.isRunning());
     engine.reloadProfile(SoundProfileID::thock);
+    ASSERT_TRUE(engine.waitUntilProfileLoaded());
     engine.play(40);
     EXPECT_TRUE(anyVoicePlaying(engine));
 

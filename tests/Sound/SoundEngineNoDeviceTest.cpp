@@ -24,6 +24,7 @@ TEST(SoundEngineWithoutDevice, KeyPressesStaySilentCheapAndSafe) {
     auto& engine = *system;
     EXPECT_FALSE(engine.isRunning());
     engine.reloadProfile(SoundProfileID::thock);
+    ASSERT_TRUE(engine.waitUntilProfileLoaded());
     engine.setSpatialAudioEnabled(false);
     engine.setOutputVolume(0.5f);
     engine.playPreview();

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using SampleFixture::frequency;
@@ -56,6 +59,7 @@ protected:
         engine = SoundEngine::makeLoopback(resources.path(), rate);
         engine->setSpatialAudioEnabled(spatial);
         engine->reloadProfile(profileID);
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
     }
     std::vector<float> render(double seconds) {
         std::vector<float> out(static_cast<std::size_t>(seconds * rate) * 2);
@@ -95,6 +99,7 @@ TEST_F(SoundEngineTest, EachKeyPlaysTheSampleOfItsCategory) {
     };
     for (const auto& c : cases) {
         engine->reloadProfile(profileID);
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
         engine->play(c.keyCode);
         EXPECT_NEAR(pitchOfNext(0.1), c.expected, c.expected * 0.03) << "key " << c.keyCode;
         render(0.1);
@@ -119,6 +124,7 @@ TEST_F(SoundEngineTest, SamplesAlternateAndVoicesRotateUntilAReloadStartsOver) {
     // Any reload, also of the same profile and after a spatial switch, starts at (0, 0).
     engine->setSpatialAudioEnabled(false);
     engine->reloadProfile(profileID);
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
     render(0.01);
     engine->play(keyK);
     EXPECT_EQ(justStarted(KeyCategory::normal), std::make_pair(0, 0));
@@ -144,6 +150,7 @@ TEST_F(SoundEngineTest, OneSampleRotatesOverFourVoicesAndTheFifthPressCutsTheOld
     EXPECT_NEAR(pitchOfNext(0.1), 500.0, 15.0);
 
     engine->reloadProfile(profileID);
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
     for (auto key : {space, returnKey, deleteKey, shift}) {
         engine->play(key);
     }
@@ -291,6 +298,83 @@ TEST_F(SoundEngineTest, BrokenSampleFilesAreSkipped) {
         }
         engine.reset();
     }
+}
+
+// A key sound is short: a file whose header claims more (hours of holes, a 1 Hz rate that would
+// play one press for hours, surround channels) is refused from its header, at once, and a FIFO
+// is not waited on.
+TEST_F(SoundEngineTest, SamplesBeyondWhatAKeySoundCanBeAreRefusedFromTheirHeader) {
+    using Write = std::function<void(const std::filesystem::path&)>;
+    struct Case {
+        const char* name;
+        Write write;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"1 GB of holes",
+         [](const std::filesystem::path& path) {
+             SampleFixture::writeHollowWave(path, 1'000'000'000u);
+         },
+         false},
+        {"a FIFO",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directories(path.parent_path());
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         false},
+        {"11 s", [](const auto& path) { SampleFixture::writeTone(path, 300.0, 11.0); }, false},
+        {"10 s", [](const auto& path) { SampleFixture::writeTone(path, 300.0, 10.0); }, true},
+        {"4 kHz", [](const auto& path) { SampleFixture::writeTone(path, 300.0, 0.2, 4000); },
+         false},
+        {"8 kHz", [](const auto& path) { SampleFixture::writeTone(path, 300.0, 0.2, 8000); }, true},
+        {"192 kHz stereo",
+         [](const auto& path) { SampleFixture::writeTone(path, 300.0, 0.2, 192000, 2); }, true},
+        {"three channels",
+         [](const auto& path) { SampleFixture::writeTone(path, 300.0, 0.2, 48000, 3); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(resources.path() / "Sounds");
+        SampleFixture::writeTone(file("key_02.wav"), 500.0, 0.1);
+        c.write(file("key_01.wav"));
+        const auto begin = std::chrono::steady_clock::now();
+        start(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        EXPECT_EQ(engine->voiceOffsets(KeyCategory::normal).size(), c.accepted ? 2u : 1u);
+        engine.reset();
+    }
+}
+
+// Decoding happens on the engine's own thread: asking for a profile returns at once, and a key
+// press meanwhile plays the old profile without waiting for the new one.
+TEST_F(SoundEngineTest, AReloadNeverHoldsUpAKeyPress) {
+    writeAllTones(0.2);
+    start(false);
+    // A profile whose samples take a while to decode.
+    constexpr SoundProfileID heavy = SoundProfileID::mxBlue;
+    for (const auto& tone : tones) {
+        SampleFixture::writeTone(sampleFile(resources.path(), heavy, tone.file), 2000.0, 10.0,
+                                 192000, 2);
+    }
+
+    auto begin = std::chrono::steady_clock::now();
+    engine->reloadProfile(heavy);
+    const auto asking = std::chrono::steady_clock::now() - begin;
+    begin = std::chrono::steady_clock::now();
+    engine->play(keyK);
+    const auto pressing = std::chrono::steady_clock::now() - begin;
+    const bool loadedAlready = engine->waitUntilProfileLoaded(std::chrono::milliseconds(0));
+    EXPECT_NEAR(pitchOfNext(0.1), 300.0, 10.0) << "the old profile sounds";
+
+    begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
+    const auto loading = std::chrono::steady_clock::now() - begin;
+    EXPECT_FALSE(loadedAlready) << "decoding took " << loading.count() << " ns";
+    EXPECT_LT(asking, std::chrono::milliseconds(5));
+    EXPECT_LT(pressing, std::chrono::milliseconds(5));
+    render(0.3);
+    engine->play(keyK);
+    EXPECT_NEAR(pitchOfNext(0.1), 2000.0, 40.0) << "and then the new one";
 }
 
 } // namespace

@@ -221,6 +221,11 @@ TEST(SettingsStore, ARunOfChangesIsWrittenAtMostOnceAnIntervalAndTheLastValueLan
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QThread::msleep(4);
     }
+    // The drag ends with two quick values: the second always comes within the interval of the
+    // previous write, however slow this machine was a moment ago.
+    store.setDouble("volume", 0.998);
+    last = 0.999;
+    store.setDouble("volume", last);
     const qint64 elapsed = clock.elapsed();
     EXPECT_GE(store.writes(), 2);
     EXPECT_LE(store.writes(), elapsed / SettingsStore::writeInterval + 2);

@@ -99,6 +99,31 @@ void writeFourGigaFrames(const std::filesystem::path& file) {
     std::filesystem::resize_file(file, header.size() + frames);
 }
 
+void writeHollowWave(const std::filesystem::path& file, std::uint32_t dataBytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::string header;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    header += "RIFF";
+    put32(36 + dataBytes);
+    header += "WAVEfmt ";
+    put32(16);
+    put32(1 | (1u << 16));  // PCM, mono
+    put32(48000);           // sample rate
+    put32(96000);           // byte rate
+    put32(2 | (16u << 16)); // block align, bits
+    header += "data";
+    put32(dataBytes);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    std::filesystem::resize_file(file, header.size() + dataBytes);
+}
+
 Recording read(const std::filesystem::path& file) {
     SF_INFO info{};
     SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);

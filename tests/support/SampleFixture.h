@@ -2,6 +2,7 @@
 
 #include "Core/SoundProfileID.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +16,9 @@ void writeTone(const std::filesystem::path& file, double frequency, double secon
 void writeEmpty(const std::filesystem::path& file);
 // An RF64 file that declares 2^32 frames of 8-bit audio (sparse on disk).
 void writeFourGigaFrames(const std::filesystem::path& file);
+
+// A 16-bit mono 48 kHz WAV file whose data chunk is `dataBytes` of holes (sparse on disk).
+void writeHollowWave(const std::filesystem::path& file, std::uint32_t dataBytes);
 
 // A sound file's frames, interleaved, with its format.
 struct Recording {

@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
     engine->setOutputVolume(options.volume);
     engine->setSpatialAudioEnabled(options.spatial);
     engine->reloadProfile(*profile);
+    engine->waitUntilProfileLoaded();
 
     std::vector<float> buffer;
     bool ok = true;

@@ -1,15 +1,32 @@
 #include "platform/audio/AudioFileReader.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <limits>
 #include <new>
 
 namespace AudioFileReader {
 
 std::optional<DecodedSample> read(const std::filesystem::path& file) {
+    // Opened without blocking and checked as opened: a FIFO or a device in a sample folder is
+    // skipped, not waited on.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    struct DescriptorCloser {
+        int descriptor;
+        ~DescriptorCloser() { ::close(descriptor); }
+    } descriptorCloser{descriptor};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+
     SF_INFO info{};
-    SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* handle = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
     if (handle == nullptr) {
         return std::nullopt;
     }
@@ -18,9 +35,9 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
         ~Closer() { sf_close(handle); }
     } closer{handle};
 
-    // Frame counts are 32-bit from here on; longer files are not samples we can hold.
-    if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0 ||
-        info.frames > sf_count_t{std::numeric_limits<std::uint32_t>::max()}) {
+    if (info.channels <= 0 || info.channels > maximumChannels ||
+        info.samplerate < minimumSampleRate || info.samplerate > maximumSampleRate ||
+        info.frames <= 0 || info.frames > sf_count_t{maximumSeconds} * info.samplerate) {
         return std::nullopt;
     }
 
@@ -32,8 +49,6 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
         sample.samples.resize(static_cast<std::size_t>(info.frames) *
                               static_cast<std::size_t>(info.channels));
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const std::length_error&) {
         return std::nullopt;
     }
     // A file that ends before its declared length is damaged; it is not played in part.
