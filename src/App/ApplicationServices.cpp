@@ -16,6 +16,35 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+// The services of the running program, for the exit hook, and the thread they belong to.
+std::atomic<ApplicationServices*> liveServices{nullptr};
+std::thread::id servicesThread;
+
+// exit() while the services run, without the usual teardown: Xlib and Qt end the process this way
+// when the display goes (the end of a session), sometimes from two threads at once. The other
+// exit handlers would then run beside threads that still mix sound and post key records, and the
+// audio library's cleanup beside its own mixer thread: crashes. So the process ends here, after
+// writing a pending settings change when that is safe (on the services' own thread); the system
+// takes back everything else.
+void endAtExit() {
+    ApplicationServices* services = liveServices.exchange(nullptr);
+    if (services == nullptr) {
+        return;
+    }
+    if (std::this_thread::get_id() == servicesThread) {
+        services->flushSettings();
+    }
+    std::_Exit(1);
+}
+
+} // namespace
+
 ApplicationServices::Locations ApplicationServices::Locations::standard() {
     return Locations{SettingsStore::defaultFilePath(), ResourceDirectory::path()};
 }
@@ -34,9 +63,16 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       keyMonitor_(std::make_unique<KeyboardEventMonitor>(*keyRouter_)),
       coordinator_(std::make_unique<SettingsServiceCoordinator>(
           *settings_, *permissions_, *soundEngine_, *keyMonitor_, *visualizer_)),
-      hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {}
+      hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {
+    // Registered after every library has loaded, so it runs before their cleanup.
+    static const bool hookRegistered = std::atexit(endAtExit) == 0;
+    (void)hookRegistered;
+    servicesThread = std::this_thread::get_id();
+    liveServices.store(this);
+}
 
 ApplicationServices::~ApplicationServices() {
+    liveServices.store(nullptr);
     hotkeys_->unregister();
     // The members go in reverse order of construction; the monitor's thread has ended before
     // the engine closes its device.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -226,6 +227,96 @@ TEST_F(ProgramEndToEnd, WithoutAnyDisplayItSaysSoAndEnds) {
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.readAllStandardError().contains("needs a graphical session"));
     EXPECT_FALSE(QFile::exists(settingsPath)) << "nothing was started";
+}
+
+// Quitting while keys sound: the monitor stops, then the engine closes its device, then the rest,
+// whichever way the quit comes. A logout ends the program this way.
+TEST_F(ProgramEndToEnd, FiftyQuitsWhileTypingEndCleanly) {
+    constexpr int runs = 50;
+    const int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    int abnormal = 0;
+    int heard = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(wavePath);
+        QProcess quitting;
+        quitting.setProcessEnvironment(environment);
+        quitting.setProcessChannelMode(QProcess::ForwardedChannels);
+        quitting.start(TASTOLINO_PROGRAM, {});
+        ASSERT_TRUE(quitting.waitForStarted());
+        QProcess typist;
+        typist.start("xdotool", {"type", "--delay", "12", QString(400, QLatin1Char('k'))});
+        // Quit while sounds play: once the first one is heard, after a varying moment.
+        if (waitFor([&] { return soundsSoFar() > 0; }, 5000)) {
+            ++heard;
+        }
+        pause(run % 7 * 15);
+        ::kill(static_cast<pid_t>(quitting.processId()), quitSignals[run % 3]);
+        const bool ended = quitting.waitForFinished(10000);
+        typist.kill();
+        typist.waitForFinished();
+        if (!ended) {
+            quitting.kill();
+            quitting.waitForFinished();
+        }
+        if (!ended || quitting.exitStatus() != QProcess::NormalExit || quitting.exitCode() != 0) {
+            ++abnormal;
+            ADD_FAILURE() << "run " << run << " ended abnormally: "
+                          << (ended ? (quitting.exitStatus() == QProcess::CrashExit
+                                           ? "crashed"
+                                           : "exit code " + std::to_string(quitting.exitCode()))
+                                    : std::string("did not end"));
+        }
+    }
+    RecordProperty("abnormal_ends", abnormal);
+    RecordProperty("runs_with_sound_at_quit", heard);
+    EXPECT_EQ(abnormal, 0);
+    EXPECT_GE(heard, runs * 9 / 10) << "most quits came while keys sounded";
+}
+
+// The end of a session often takes the display away before any signal comes: the windowing
+// libraries then end the process from within. That must not crash either, while keys sound.
+TEST_F(ProgramEndToEnd, LosingTheDisplayWhileTypingEndsWithoutACrash) {
+    constexpr int runs = 10;
+    int crashes = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(wavePath);
+        QProcess display;
+        display.start("Xvfb",
+                      {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        ASSERT_TRUE(display.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return display.canReadLine(); }, 10000)) << "no Xvfb";
+        const QString name = ":" + QString::fromUtf8(display.readLine()).trimmed();
+        QProcessEnvironment session = environment;
+        session.insert("DISPLAY", name);
+
+        QProcess ending;
+        ending.setProcessEnvironment(session);
+        ending.setProcessChannelMode(QProcess::ForwardedChannels);
+        ending.start(TASTOLINO_PROGRAM, {});
+        ASSERT_TRUE(ending.waitForStarted());
+        QProcess typist;
+        typist.setProcessEnvironment(session);
+        typist.start("xdotool", {"type", "--delay", "12", QString(300, QLatin1Char('k'))});
+        EXPECT_TRUE(waitFor([&] { return soundsSoFar() > 0; }, 5000)) << "keys sound";
+        pause(run % 5 * 20);
+        display.terminate();
+        display.waitForFinished();
+        const bool ended = ending.waitForFinished(10000);
+        typist.kill();
+        typist.waitForFinished();
+        if (!ended) {
+            ending.kill();
+            ending.waitForFinished();
+        }
+        EXPECT_TRUE(ended) << "it hung";
+        if (ending.exitStatus() == QProcess::CrashExit) {
+            ++crashes;
+        }
+    }
+    RecordProperty("crashes", crashes);
+    EXPECT_EQ(crashes, 0);
 }
 
 } // namespace
