@@ -1,5 +1,6 @@
 #include "platform/input/EvdevKeyEventSource.h"
 
+#include "platform/input/EvdevRecordReader.h"
 #include "platform/input/VirtualKeyCodes.h"
 
 #include <linux/input.h>
@@ -19,10 +20,6 @@
 #include <system_error>
 
 namespace {
-
-// Records read from one device in one pass. A device that floods events gets no more than this
-// per pass, so it cannot starve the others or hold off a stop request.
-constexpr std::size_t recordsPerRead = 64;
 
 // Without a folder watch (no /dev/input yet, or no inotify) the folder is scanned this often;
 // with passes of at most 0.25 s, a new keyboard is found within a second.
@@ -50,9 +47,7 @@ void closeDescriptor(int& fd) {
 struct EvdevKeyEventSource::Device {
     std::string name;
     int fd = -1;
-    // Bytes of a record not yet complete: pipes and odd drivers may hand over part of one.
-    std::size_t pending = 0;
-    alignas(input_event) std::array<unsigned char, recordsPerRead * sizeof(input_event)> buffer{};
+    EvdevRecordReader records;
 
     ~Device() { closeDescriptor(fd); }
 };
@@ -205,38 +200,14 @@ void EvdevKeyEventSource::readFolderChanges() {
 }
 
 bool EvdevKeyEventSource::readDevice(Device& device, KeyEventCallback callback, void* userInfo) {
-    const auto length = ::read(device.fd, device.buffer.data() + device.pending,
-                               device.buffer.size() - device.pending);
+    const auto length = ::read(device.fd, device.records.space(), device.records.spaceLeft());
     if (length < 0) {
         return errno == EAGAIN || errno == EINTR;
     }
     if (length == 0) {
         return false;
     }
-    device.pending += static_cast<std::size_t>(length);
-
-    std::size_t offset = 0;
-    for (; device.pending - offset >= sizeof(input_event); offset += sizeof(input_event)) {
-        input_event record;
-        std::memcpy(&record, device.buffer.data() + offset, sizeof record);
-        // Value 0 is a release, 1 a press, 2 an auto-repeat, which counts as a press.
-        if (record.type != EV_KEY || record.value < 0 || record.value > 2) {
-            continue;
-        }
-        const auto keyCode = VirtualKeyCodes::fromLinuxKeyCode(record.code);
-        if (!keyCode) {
-            continue;
-        }
-        KeyEventType type = record.value == 0 ? KeyEventType::keyUp : KeyEventType::keyDown;
-        if (VirtualKeyCodes::isModifier(*keyCode)) {
-            type = record.value == 0 ? KeyEventType::modifierUp : KeyEventType::modifierDown;
-        }
-        callback(type, *keyCode, userInfo);
-    }
-    device.pending -= offset;
-    if (device.pending > 0) {
-        std::memmove(device.buffer.data(), device.buffer.data() + offset, device.pending);
-    }
+    device.records.consume(static_cast<std::size_t>(length), callback, userInfo);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -34,12 +35,16 @@ ReadOutcome readBounded(const QString& path, qint64 limit, QByteArray& contents)
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) {
         return ReadOutcome::unreadable;
     }
-    // Up to one byte past the limit: a file that grew meanwhile is refused all the same.
-    contents.resize(static_cast<qsizetype>(limit + 1));
+    // Read to the end, up to one byte past the limit: a file that grew meanwhile is refused all
+    // the same. The buffer starts at the size the file has now.
+    contents.resize(static_cast<qsizetype>(status.st_size + 1));
     qint64 done = 0;
     while (done <= limit) {
-        const ssize_t got =
-            ::read(descriptor, contents.data() + done, static_cast<std::size_t>(limit + 1 - done));
+        if (done == contents.size()) {
+            contents.resize(static_cast<qsizetype>(std::min(limit + 1, 2 * done)));
+        }
+        const ssize_t got = ::read(descriptor, contents.data() + done,
+                                   static_cast<std::size_t>(contents.size() - done));
         if (got < 0 && errno == EINTR) {
             continue;
         }
