@@ -25,7 +25,7 @@ constexpr std::array<SwitchProfile, switchProfileCount> profiles{{
     {"holyPanda",     F::linear,  K::pbt,  1850, 0.55, 0.45,  280,   83, 0.05, 4700, 0.05, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.15}, // Banana Split · Lubed
     {"bananaStock",   F::linear,  K::pbt,  1850, 0.60, 0.50,  235,   78, 0.80, 4700, 0.50, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.45}, // Banana Split · Stock
     {"typewriter",    F::linear,  K::abs,  1550, 0.60, 0.50,  280,   78, 0.70, 4100, 0.70, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.30}, // Cream
-    {"topre",         F::tactile, K::pbt,  1250, 0.45, 0.60,  200,  101, 0.05, 3800, 0.05, 0.50,  3.0, 0.00,    0,    0,    0, 1.00, 0.20}, // Purple Hybrid · PBT
+    {"topre",         F::tactile, K::pbt,  1250, 0.45, 0.60,  200,   85, 0.05, 3800, 0.05, 0.50,  3.0, 0.00,    0,    0,    0, 1.00, 0.20}, // Purple Hybrid · PBT
     {"lavender",      F::tactile, K::pbt,  1800, 0.50, 0.60,  225,   83, 0.25, 4400, 0.25, 0.80,  3.0, 0.00,    0,    0,    0, 0.00, 0.30}, // Lavender Purple
     {"oreo",          F::linear,  K::pbt,  1500, 0.45, 0.80,  190,   94, 0.30, 4000, 0.15, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.25}, // Oreo
     {"crystalPurple", F::tactile, K::abs,  2500, 0.70, 0.30,  290,   67, 0.35, 5300, 0.30, 0.70,  2.5, 0.00,    0,    0,    0, 0.00, 0.35}, // Crystal Purple
