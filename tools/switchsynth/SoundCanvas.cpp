@@ -107,8 +107,7 @@ void SoundCanvas::addRoom(double level, double ringMs, double cutoffHz, Random& 
     std::vector<Tap> taps;
     // Desk, monitor, wall: a few discrete echoes in the first 10 ms.
     for (double delayMs : {1.3, 2.9, 4.4, 6.8, 9.1}) {
-        taps.push_back(
-            {samplesOf(random.jitter(delayMs, 0.2)), 0.3 * random.signedUnit()});
+        taps.push_back({samplesOf(random.jitter(delayMs, 0.2)), 0.3 * random.signedUnit()});
     }
     const double density = 2500.0; // impulses per second
     const int spacing = static_cast<int>(sampleRate / density);

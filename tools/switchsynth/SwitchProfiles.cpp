@@ -14,11 +14,11 @@ constexpr std::array<SwitchProfile, switchProfileCount> profiles{{
     // identifier     family      keycap              thock        springRing              bump           clickHz              dome
     {"default",       F::linear,  K::abs,  2100, 0.55, 0.45,  260,   78, 0.30, 4600, 0.20, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.35}, // K2 Max · Gateron Red
     {"thock",         F::tactile, K::abs,  2000, 0.50, 0.55,  240,   83, 0.30, 4500, 0.25, 0.40,  2.5, 0.00,    0,    0,    0, 0.00, 0.35}, // K2 Max · Gateron Brown
-    {"mxBlue",        F::clicky,  K::abs,  2300, 0.65, 0.30,  300,   67, 0.60, 5000, 0.30, 0.00,  0.3, 1.15, 3400,    8,    7, 0.00, 0.50}, // MX Blue · ABS
+    {"mxBlue",        F::clicky,  K::abs,  2300, 0.65, 0.30,  300,   67, 0.60, 5000, 0.30, 0.00,  0.3, 1.15, 3400,    8,    8, 0.00, 0.50}, // MX Blue · ABS
     {"mxBlack",       F::linear,  K::pbt,  1750, 0.45, 0.60,  190,   90, 0.70, 3900, 0.35, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.50}, // MX Black · PBT
     {"mxBrown",       F::tactile, K::pbt,  1900, 0.50, 0.50,  250,   78, 0.50, 4300, 0.50, 0.30,  2.0, 0.00,    0,    0,    0, 0.00, 0.50}, // MX Brown · PBT
     {"mxRed",         F::linear,  K::pbt,  1950, 0.60, 0.50,  250,   74, 0.50, 4800, 0.35, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.50}, // MX Red · PBT
-    {"speedSilver",   F::linear,  K::abs,  2100, 0.50, 0.25,  330,   61, 0.50, 5200, 0.25, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.50}, // MX Speed Silver
+    {"speedSilver",   F::linear,  K::abs,  2100, 0.50, 0.40,  330,   61, 0.50, 5200, 0.25, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.50}, // MX Speed Silver
     {"boxJade",       F::clicky,  K::abs,  2400, 0.70, 0.30,  300,   67, 0.40, 4700, 0.15, 0.00,  0.3, 1.00, 4300,   16,    5, 0.00, 0.40}, // Box Jade
     {"boxWhite",      F::clicky,  K::abs,  2450, 0.65, 0.30,  310,   67, 0.40, 5100, 0.15, 0.00,  0.3, 1.00, 6200,   12,    6, 0.00, 0.40}, // Box White
     {"clicky",        F::linear,  K::pbt,  1700, 0.50, 0.65,  230,   90, 0.08, 4400, 0.03, 0.00,  0.3, 0.00,    0,    0,    0, 0.00, 0.15}, // Alpaca

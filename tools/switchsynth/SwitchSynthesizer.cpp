@@ -173,8 +173,8 @@ Parts partsOf(const SwitchProfile& p, const KeyShape& shape, Random& random) {
     parts.housing =
         modalBody(p.housingHz, 18000.0, 180.0, 30.0 * housingRing, 0.3, 0.95 * clack, -0.4, random);
     parts.keycap = modalBody(capHz, 16000.0, 220.0, capRingMs, 0.4, capGain, -0.3, random);
-    parts.plate = modalBody(caseHz * 2.7, 16000.0, 60.0, caseRingMs * 0.6, 0.6, plateGain, -0.2,
-                            random);
+    parts.plate =
+        modalBody(caseHz * 2.7, 16000.0, 60.0, caseRingMs * 0.6, 0.6, plateGain, -0.2, random);
     parts.board = modalBody(caseHz, 3000.0, 70.0, caseRingMs, 0.7, caseGain, 0.2, random);
     parts.spring = clusters(p.springHz, {1.0, 2.02, 3.05}, 50.0 + 40.0 * p.springRing, 1.0, random);
     if (p.click > 0.0) {
@@ -204,7 +204,9 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
     // The click jacket or bar snaps at actuation: a crack of noise, then a few ms of ringing
     // from the jacket and the housing around it.
     if (p.click > 0.0) {
-        const double click = p.click * force * random.jitter(1.0, 0.08);
+        // Under a long keycap the same click is muffled.
+        const double click =
+            p.click * force * random.jitter(1.0, 0.08) / std::pow(shape.units, 0.3);
         canvas.burst(onsetMs, 0.5 * click, 0.8, p.clickHz * 1.5, 0.6, random);
         canvas.strike(onsetMs, click, 0.05, 0.3, struck(parts.click, random), random);
     }
@@ -230,18 +232,18 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
 
     // Bottom-out: stem on housing, heard through keycap, plate and case. Heavier (longer) keycaps
     // land more softly and sound lower.
-    const double contactMs = random.jitter(
-        (0.3 - 0.24 * p.hardness) * (1.0 + 0.25 * p.dome) * std::pow(shape.units, 0.25) / force,
-        0.2);
+    const double contactMs = random.jitter((0.3 - 0.24 * p.hardness) * (1.0 + 0.25 * p.dome) *
+                                               std::pow(shape.units, 0.25) / force,
+                                           0.2);
     const double roughness = (0.3 + 0.6 * p.hardness) * (1.0 - 0.5 * p.dome);
     // Where the finger hits the keycap: off-centre presses land less squarely and make the keycap
     // rock and tap again.
     const double offCentre = random.unit();
     const double landing = force * random.jitter(1.0 - 0.3 * offCentre, 0.05);
-    canvas.strike(bottomMs, landing, contactMs, roughness,
-                  struck(joined({&parts.housing, &parts.keycap, &parts.plate, &parts.board}),
-                         random),
-                  random);
+    canvas.strike(
+        bottomMs, landing, contactMs, roughness,
+        struck(joined({&parts.housing, &parts.keycap, &parts.plate, &parts.board}), random),
+        random);
     // The crack of the two plastics meeting, heard directly.
     const double crack = 0.15;
     canvas.burst(bottomMs, crack * landing * roughness, 1.0 + 2.0 * contactMs,
@@ -255,25 +257,24 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
     // The keycap rocks on the stem and taps once more, wherever the finger happened to hit it;
     // then the stem chatters in the housing's play as it settles.
     const std::vector<Mode> tap = joined({&parts.housing, &parts.keycap, &parts.board});
-    canvas.strike(bottomMs + 0.4 + 1.6 * random.unit(), (0.1 + 0.6 * offCentre) * force,
-                  contactMs, roughness, struck(tap, random), random);
+    canvas.strike(bottomMs + 0.4 + 1.6 * random.unit(), (0.1 + 0.6 * offCentre) * force, contactMs,
+                  roughness, struck(tap, random), random);
     const double settle = 0.25 * (1.0 - 0.5 * p.dome) * (0.5 + p.hardness);
     double chatterMs = bottomMs + 3.0;
     for (int i = 0; i < 4; ++i) {
         chatterMs += random.jitter(2.5 + 2.0 * i, 0.5);
         canvas.strike(chatterMs, settle * force * random.unit() / (1.0 + i), contactMs * 0.6,
-                      roughness, struck(joined({&parts.housing, &parts.keycap}), random, 1.5), random);
+                      roughness, struck(joined({&parts.housing, &parts.keycap}), random, 1.5),
+                      random);
     }
 
     if (shape.stabilized) {
         // A long keycap never lands flat: its far end follows a moment later, on the
         // stabilizer's own housing.
         const double farEndMs = bottomMs + random.jitter(1.8, 0.3);
-        canvas.strike(farEndMs, 0.6 * force, contactMs, roughness,
-                      struck(joined({&parts.housing, &parts.keycap, &parts.plate, &parts.board}),
-                             random),
-                      random);
-        canvas.burst(farEndMs, crack * 0.6 * force * roughness, 1.0, random.jitter(7000.0, 0.2),
+        canvas.strike(farEndMs, 0.6 * force, contactMs * 1.3, roughness,
+                      struck(joined({&parts.keycap, &parts.plate, &parts.board}), random), random);
+        canvas.burst(farEndMs, crack * 0.3 * force * roughness, 1.0, random.jitter(4000.0, 0.2),
                      0.4, random);
         // The stabilizer wire knocks in its inserts: a few small metallic rattles.
         const double rattleMs[] = {2.5, 5.5, 10.0, 16.0};
