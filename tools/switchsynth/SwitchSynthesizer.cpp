@@ -76,8 +76,8 @@ std::string_view nameOf(KeyKind kind) {
 // How much of a part's vibration reaches the microphone as sound: parts as small as these push
 // little air at low frequencies, so their low modes are felt in the fingers more than heard.
 double radiated(double hz) {
-    constexpr double radiationHz = 2000.0;
-    return std::pow(hz / (hz + radiationHz), 1.5);
+    constexpr double radiationHz = 1600.0;
+    return hz / (hz + radiationHz);
 }
 
 // The many close, inharmonic modes of one part, from `lowestHz` up to `topHz`: `spacingHz` apart
@@ -167,8 +167,8 @@ Parts partsOf(const SwitchProfile& p, const KeyShape& shape, Random& random) {
     const double capGain = abs ? 0.65 : 0.45;
     const double caseHz = p.caseHz / std::pow(shape.units, 0.2);
     const double caseRingMs = p.caseRingMs * (1.0 + 0.1 * (shape.units - 1.0));
-    const double caseGain = (0.08 + 0.45 * p.thock) * std::pow(shape.units, 0.3);
-    const double plateGain = (0.3 + 0.4 * p.thock) * std::pow(shape.units, 0.3);
+    const double caseGain = (0.08 + 0.45 * p.thock) * std::pow(shape.units, 0.2);
+    const double plateGain = (0.3 + 0.4 * p.thock) * std::pow(shape.units, 0.2);
     Parts parts;
     parts.housing =
         modalBody(p.housingHz, 18000.0, 180.0, 30.0 * housingRing, 0.3, 0.95 * clack, -0.4, random);
@@ -232,10 +232,10 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
 
     // Bottom-out: stem on housing, heard through keycap, plate and case. Heavier (longer) keycaps
     // land more softly and sound lower.
-    const double contactMs = random.jitter((0.3 - 0.24 * p.hardness) * (1.0 + 0.25 * p.dome) *
+    const double contactMs = random.jitter((0.3 - 0.24 * p.hardness) * (1.0 + 0.1 * p.dome) *
                                                std::pow(shape.units, 0.25) / force,
                                            0.2);
-    const double roughness = (0.3 + 0.6 * p.hardness) * (1.0 - 0.5 * p.dome);
+    const double roughness = (0.3 + 0.6 * p.hardness) * (1.0 - 0.3 * p.dome);
     // Where the finger hits the keycap: off-centre presses land less squarely and make the keycap
     // rock and tap again.
     const double offCentre = random.unit();
@@ -259,13 +259,13 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
     const std::vector<Mode> tap = joined({&parts.housing, &parts.keycap, &parts.board});
     canvas.strike(bottomMs + 0.4 + 1.6 * random.unit(), (0.1 + 0.6 * offCentre) * force, contactMs,
                   roughness, struck(tap, random), random);
-    const double settle = 0.25 * (1.0 - 0.5 * p.dome) * (0.5 + p.hardness);
-    double chatterMs = bottomMs + 3.0;
-    for (int i = 0; i < 4; ++i) {
-        chatterMs += random.jitter(2.5 + 2.0 * i, 0.5);
-        canvas.strike(chatterMs, settle * force * random.unit() / (1.0 + i), contactMs * 0.6,
-                      roughness, struck(joined({&parts.housing, &parts.keycap}), random, 1.5),
-                      random);
+    const double settle = 0.3 * (1.0 - 0.3 * p.dome) * (0.5 + p.hardness);
+    const std::vector<Mode> loose = joined({&parts.housing, &parts.keycap, &parts.plate});
+    double chatterMs = bottomMs + 2.0;
+    for (int i = 0; i < 6; ++i) {
+        chatterMs += random.jitter(1.5 + 1.5 * i, 0.5);
+        canvas.strike(chatterMs, settle * force * (0.3 + 0.7 * random.unit()) / (1.0 + 0.5 * i),
+                      contactMs * 0.6, roughness, struck(loose, random, 1.5), random);
     }
 
     if (shape.stabilized) {
