@@ -163,10 +163,11 @@ Parts partsOf(const SwitchProfile& p, const KeyShape& shape, Random& random) {
     const double housingRing = 1.0 - 0.4 * p.dome;
     const double clack = 1.0 - 0.6 * p.thock;
     const double capHz = (abs ? 2900.0 : 2200.0) / std::sqrt(shape.units);
-    const double capRingMs = (abs ? 40.0 : 22.0) * (1.0 - 0.5 * p.dome);
+    const double capRingMs =
+        (abs ? 40.0 : 22.0) * (1.0 - 0.5 * p.dome) * std::pow(shape.units, 0.3);
     const double capGain = abs ? 0.65 : 0.45;
     const double caseHz = p.caseHz / std::pow(shape.units, 0.2);
-    const double caseRingMs = p.caseRingMs * (1.0 + 0.1 * (shape.units - 1.0));
+    const double caseRingMs = p.caseRingMs * (1.0 + 0.2 * (shape.units - 1.0));
     const double caseGain = (0.08 + 0.45 * p.thock) * std::pow(shape.units, 0.2);
     const double plateGain = (0.3 + 0.4 * p.thock) * std::pow(shape.units, 0.2);
     Parts parts;
@@ -246,7 +247,9 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
         random);
     // The crack of the two plastics meeting, heard directly.
     const double crack = 0.15;
-    canvas.burst(bottomMs, crack * landing * roughness, 1.0 + 2.0 * contactMs,
+    // A long keycap covers the switch: its own noises reach the microphone muffled.
+    const double covered = std::pow(shape.units, -0.25);
+    canvas.burst(bottomMs, crack * covered * landing * roughness, 1.0 + 2.0 * contactMs,
                  random.jitter(7000.0, 0.2), 0.4, random);
     // The spring takes the stem's sudden stop directly (a sharp knock, not softened by the
     // contact) and rings on unless lube damps it.
@@ -298,9 +301,13 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
         canvas.strike(releaseMs - 3.0, random.jitter(0.15 * p.bump, 0.2), 0.3, 0.6,
                       struck(parts.leaf, random), random);
     }
-    const double topOut = random.jitter(0.12, 0.25) * (1.0 - 0.6 * p.dome);
-    canvas.strike(releaseMs, topOut, contactMs * 0.7, roughness,
-                  struck(joined({&parts.housing, &parts.keycap, &parts.plate}), random), random);
+    // A long keycap comes back up heavily and is stopped by its stabilizers too: a low thud.
+    const double topOut =
+        random.jitter(0.12, 0.25) * (1.0 - 0.3 * p.dome) * std::pow(shape.units, 0.5);
+    canvas.strike(
+        releaseMs, topOut, contactMs * 0.7 * std::pow(shape.units, 0.5), roughness,
+        struck(joined({&parts.housing, &parts.keycap, &parts.plate, &parts.board}), random),
+        random);
     canvas.burst(releaseMs, crack * topOut * roughness, 1.0, random.jitter(7000.0, 0.2), 0.4,
                  random);
     if (p.springRing > 0.0) {
