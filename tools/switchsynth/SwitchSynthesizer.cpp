@@ -303,12 +303,12 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
     }
     // A long keycap comes back up heavily and is stopped by its stabilizers too: a low thud.
     const double topOut =
-        random.jitter(0.12, 0.25) * (1.0 - 0.3 * p.dome) * std::pow(shape.units, 0.5);
+        random.jitter(0.08, 0.25) * (1.0 - 0.3 * p.dome) * std::pow(shape.units, 0.5);
     canvas.strike(
         releaseMs, topOut, contactMs * 0.7 * std::pow(shape.units, 0.5), roughness,
         struck(joined({&parts.housing, &parts.keycap, &parts.plate, &parts.board}), random),
         random);
-    canvas.burst(releaseMs, crack * topOut * roughness, 1.0, random.jitter(7000.0, 0.2), 0.4,
+    canvas.burst(releaseMs, 0.5 * crack * topOut * roughness, 1.0, random.jitter(7000.0, 0.2), 0.4,
                  random);
     if (p.springRing > 0.0) {
         canvas.strike(releaseMs, 0.012 * p.springRing, 0.04, 0.3, struck(parts.spring, random),
@@ -376,7 +376,9 @@ std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const S
         energy += samples[i] * samples[i];
     }
     const double rms = std::sqrt(energy / window);
-    const double gain = fromDb(loudnessTargetDbfs + shape.loudnessOffsetDb) / rms;
+    // Takes are not pressed equally hard: each sits up to half a dB off its key's level.
+    const double takeDb = 0.5 * random.signedUnit();
+    const double gain = fromDb(loudnessTargetDbfs + shape.loudnessOffsetDb + takeDb) / rms;
     double peak = 0.0;
     for (double& sample : samples) {
         sample *= gain;
