@@ -40,6 +40,69 @@ void fft(std::vector<std::complex<double>>& data) {
     }
 }
 
+// Discrete Fourier transform of any length: Cooley-Tukey on the smallest factor, a plain sum for a
+// prime length. Windows of whole milliseconds at 48 kHz factor into 2, 3 and 5, so their bins fall
+// on whole hertz and stay quick.
+std::vector<std::complex<double>> dft(const std::vector<std::complex<double>>& x) {
+    const std::size_t n = x.size();
+    std::size_t factor = 2;
+    while (factor * factor <= n && n % factor != 0) {
+        ++factor;
+    }
+    if (factor * factor > n) {
+        factor = n;
+    }
+    std::vector<std::complex<double>> out(n);
+    const double turn = -2.0 * std::numbers::pi / static_cast<double>(n);
+    if (factor == n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t i = 0; i < n; ++i) {
+                out[k] += x[i] * std::polar(1.0, turn * static_cast<double>((i * k) % n));
+            }
+        }
+        return out;
+    }
+    const std::size_t m = n / factor;
+    std::vector<std::vector<std::complex<double>>> parts(factor);
+    for (std::size_t r = 0; r < factor; ++r) {
+        std::vector<std::complex<double>> part(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            part[j] = x[j * factor + r];
+        }
+        parts[r] = dft(part);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t r = 0; r < factor; ++r) {
+            out[k] += parts[r][k % m] * std::polar(1.0, turn * static_cast<double>((r * k) % n));
+        }
+    }
+    return out;
+}
+
+// Power per bin from 0 to Nyquist of `count` samples from `from` (zeros past the end), each
+// multiplied by `window(i)`.
+template <typename Window>
+std::vector<double> windowedPower(const std::vector<double>& samples, std::size_t from,
+                                  std::size_t count, Window window) {
+    std::vector<std::complex<double>> data(count);
+    for (std::size_t i = 0; i < count && from + i < samples.size(); ++i) {
+        data[i] = samples[from + i] * window(i);
+    }
+    const std::vector<std::complex<double>> spectrum = dft(data);
+    std::vector<double> power(count / 2 + 1);
+    for (std::size_t i = 0; i < power.size(); ++i) {
+        power[i] = std::norm(spectrum[i]);
+    }
+    return power;
+}
+
+auto hann(std::size_t count) {
+    return [count](std::size_t i) {
+        return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                    static_cast<double>(count));
+    };
+}
+
 // Power per bin from 0 to Nyquist, and the width of one bin in Hz.
 std::vector<double> powerSpectrum(const std::vector<double>& samples, int sampleRate,
                                   double& binHz) {
@@ -195,6 +258,67 @@ double maxCrossCorrelation(const std::vector<double>& a, const std::vector<doubl
         best = std::max(best, std::abs(sum) / norm);
     }
     return best;
+}
+
+std::size_t onsetIndex(const std::vector<double>& samples) {
+    return firstAbove(samples, toDb(peak(samples)) - 40.0);
+}
+
+double spectralFlatness(const std::vector<double>& samples, int sampleRate, std::size_t from,
+                        std::size_t count, double loHz, double hiHz) {
+    const std::vector<double> power = windowedPower(samples, from, count, hann(count));
+    const double binHz = static_cast<double>(sampleRate) / static_cast<double>(count);
+    double logSum = 0.0, sum = 0.0;
+    std::size_t bins = 0;
+    for (std::size_t i = 0; i < power.size(); ++i) {
+        const double hz = static_cast<double>(i) * binHz;
+        if (hz >= loHz && hz <= hiHz) {
+            logSum += std::log(std::max(power[i], 1e-30));
+            sum += power[i];
+            ++bins;
+        }
+    }
+    if (bins == 0 || sum <= 0.0) {
+        return 0.0;
+    }
+    const double n = static_cast<double>(bins);
+    return std::exp(logSum / n) / (sum / n);
+}
+
+double tonality(const std::vector<double>& samples, std::size_t from, std::size_t count,
+                std::size_t peaks) {
+    const std::vector<double> power = windowedPower(samples, from, count, hann(count));
+    std::vector<std::size_t> maxima;
+    for (std::size_t i = 1; i + 1 < power.size(); ++i) {
+        if (power[i] > 0.0 && power[i] >= power[i - 1] && power[i] >= power[i + 1]) {
+            maxima.push_back(i);
+        }
+    }
+    std::sort(maxima.begin(), maxima.end(),
+              [&power](std::size_t a, std::size_t b) { return power[a] > power[b]; });
+    // A maximum inside an already counted peak is part of it, not a peak of its own.
+    std::vector<bool> counted(power.size(), false);
+    double inPeaks = 0.0;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < maxima.size() && found < peaks; ++i) {
+        const std::size_t lo = maxima[i] < 2 ? 0 : maxima[i] - 2;
+        const std::size_t hi = std::min(power.size() - 1, maxima[i] + 2);
+        if (counted[maxima[i]]) {
+            continue;
+        }
+        for (std::size_t bin = lo; bin <= hi; ++bin) {
+            if (!counted[bin]) {
+                counted[bin] = true;
+                inPeaks += power[bin];
+            }
+        }
+        ++found;
+    }
+    double total = 0.0;
+    for (double p : power) {
+        total += p;
+    }
+    return total > 0.0 ? inPeaks / total : 0.0;
 }
 
 } // namespace SampleAnalysis

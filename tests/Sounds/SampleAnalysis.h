@@ -40,4 +40,19 @@ std::array<double, bandCount> bandLevels(const std::vector<double>& samples, int
 double maxCrossCorrelation(const std::vector<double>& a, const std::vector<double>& b,
                            std::size_t maxLag);
 
+// Where the sound starts: the first sample within 40 dB of the sample's peak.
+std::size_t onsetIndex(const std::vector<double>& samples);
+
+// Spectral flatness (geometric over arithmetic mean of the power spectrum) between `loHz` and
+// `hiHz` of the `count` samples from `from`, Hann-windowed: near 0 for a few clean tones, about
+// 0.56 for white noise.
+double spectralFlatness(const std::vector<double>& samples, int sampleRate, std::size_t from,
+                        std::size_t count, double loHz, double hiHz);
+
+// Share of the energy of the `count` samples from `from` that lies in their `peaks` strongest
+// spectral peaks, each taken as its bin ±2 (the main lobe of the Hann window used): near 1 for
+// a few ringing tones, low for a dense or noisy tail.
+double tonality(const std::vector<double>& samples, std::size_t from, std::size_t count,
+                std::size_t peaks);
+
 } // namespace SampleAnalysis

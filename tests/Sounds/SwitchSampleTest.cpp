@@ -13,10 +13,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,47 @@ TEST(SwitchSamples, EveryTwoProfilesDifferInTheirSpectrum) {
                 << profiles[a].rawValue() << " and " << profiles[b].rawValue();
         }
     }
+}
+
+// What a microphone hears of a real key press: in its first 30 ms a dense, noisy spectrum, not a
+// few clean tones (flatness of 0.035 to 0.20 in recordings, median 0.11), and from 40 to 140 ms a
+// tail that is not held by a handful of ringing lines (0.33 to 0.95 of its energy in its five
+// strongest peaks). Printed per file, so that tuning a profile shows where it stands.
+TEST(SwitchSamples, SoundLikeARecordingNotAFewPureTones) {
+    ASSERT_TRUE(setComplete());
+    std::vector<double> flatnesses;
+    for (const auto& [key, wav] : generated()) {
+        SCOPED_TRACE(key);
+        const std::vector<double>& s = wav.samples;
+        const std::size_t onset = onsetIndex(s);
+        ASSERT_GE(s.size(), onset + 140 * ms);
+        const double flatness = spectralFlatness(s, rate, onset, 30 * ms, 200.0, 16000.0);
+        const double tailTonality = tonality(s, onset + 40 * ms, 100 * ms, 5);
+        std::printf("%-32s flatness %.3f  tail tonality %.2f\n", key.c_str(), flatness,
+                    tailTonality);
+        EXPECT_GE(flatness, 0.03);
+        EXPECT_LE(tailTonality, 0.90);
+        flatnesses.push_back(flatness);
+    }
+    EXPECT_GE(median(flatnesses), 0.06);
+}
+
+// The two measures themselves, on signals whose answer is known.
+TEST(SampleAnalysis, FlatnessAndTonalityTellToneFromNoise) {
+    std::vector<double> tones(100 * ms), noise(100 * ms);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        tones[i] = std::sin(2.0 * std::numbers::pi * 1000.0 * t) +
+                   0.5 * std::sin(2.0 * std::numbers::pi * 5000.0 * t);
+        state = state * 1664525u + 1013904223u;
+        noise[i] = static_cast<double>(state) / 4294967296.0 - 0.5;
+    }
+    EXPECT_LT(spectralFlatness(tones, rate, 0, 30 * ms, 200.0, 16000.0), 0.001);
+    EXPECT_GT(spectralFlatness(noise, rate, 0, 30 * ms, 200.0, 16000.0), 0.4);
+    EXPECT_GT(tonality(tones, 0, 100 * ms, 5), 0.99);
+    EXPECT_LT(tonality(noise, 0, 100 * ms, 5), 0.1);
+    EXPECT_EQ(onsetIndex(std::vector<double>{0.0, 0.001, 0.5, 1.0}), 2u);
 }
 
 std::vector<char> bytesOf(const std::filesystem::path& path) {

@@ -45,7 +45,7 @@ inline constexpr std::size_t switchProfileCount = 19;
 
 // RMS of the first 100 ms of every key_01, in dBFS. The other samples sit at fixed offsets from it
 // (SwitchSynthesizer), so changing profile never jumps in volume.
-inline constexpr double loudnessTargetDbfs = -28.0;
+inline constexpr double loudnessTargetDbfs = -30.0;
 
 // In the order of the catalog.
 const std::array<SwitchProfile, switchProfileCount>& switchProfiles();
