@@ -6,6 +6,7 @@
 #include "Core/AppSettings.h"
 #include "Core/NotificationCenter.h"
 #include "Input/KeyboardEventMonitor.h"
+#include "Permissions/GrantConfirmationDialog.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
 #include "TypingVisualizer/TypingVisualizer.h"
@@ -67,6 +68,9 @@ ApplicationServices::ApplicationServices(const Locations& locations)
     // Registered after every library has loaded, so it runs before their cleanup.
     static const bool hookRegistered = std::atexit(endAtExit) == 0;
     (void)hookRegistered;
+    permissions_->setGrantConfirmation([](const QString& whatIsInstalled) {
+        return GrantConfirmationDialog::confirm(whatIsInstalled);
+    });
     servicesThread = std::this_thread::get_id();
     liveServices.store(this);
 }

@@ -11,6 +11,13 @@ PermissionManager& PermissionManager::shared() {
 PermissionManager::PermissionManager(InputAccess& access, ApplicationActivationMonitor& activations,
                                      QObject* parent)
     : QObject(parent), access_(access), activations_(activations) {
+    revokeWatch_.setInterval(pollingIntervalMs);
+    connect(&revokeWatch_, &QTimer::timeout, this, [this] {
+        refreshAccessStatus();
+        if (!hasInputMonitoringAccess_ || --revokeChecksLeft_ <= 0) {
+            revokeWatch_.stop();
+        }
+    });
     refreshAccessStatus();
     startObservingForegroundChanges();
 }
@@ -35,9 +42,21 @@ void PermissionManager::refreshAccessStatus() {
 }
 
 bool PermissionManager::requestAccess() {
+    const QString toConfirm = access_.grantToConfirm();
+    if (!toConfirm.isEmpty() && !(grantConfirmation_ && grantConfirmation_(toConfirm))) {
+        return hasInputMonitoringAccess_;
+    }
     access_.requestAccess();
     refreshAccessStatus();
     return hasInputMonitoringAccess_;
+}
+
+void PermissionManager::revokeAccess() {
+    access_.revokeAccess();
+    // The rule goes after the administrator prompt, whenever that is answered: look once a second
+    // for half a minute.
+    revokeChecksLeft_ = revokeWatchSeconds;
+    revokeWatch_.start();
 }
 
 void PermissionManager::openInputMonitoringSettings() {

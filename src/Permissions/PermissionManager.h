@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 class ApplicationActivationMonitor;
 class InputAccess;
 
@@ -30,12 +32,24 @@ public:
     bool hasAccessibilityOnly() const;
     bool isPolling() const { return pollingTimer_ != nullptr; }
 
+    // Shows the user what a grant installs and returns whether they want it; the program's is a
+    // dialog. Without one, a grant that needs confirming does not start.
+    using GrantConfirmation = std::function<bool(const QString& whatIsInstalled)>;
+    void setGrantConfirmation(GrantConfirmation confirmation) {
+        grantConfirmation_ = std::move(confirmation);
+    }
+
     void refreshAccessStatus();
-    // Starts the system's grant, then refreshes. The result is the state after the refresh.
+    // Starts the system's grant, then refreshes. The result is the state after the refresh. When
+    // the system asks for it, the user confirms what will be installed first; declined, nothing
+    // starts.
     bool requestAccess();
+    // Starts taking the grant back, and watches for the access to go for a while.
+    void revokeAccess();
     void openInputMonitoringSettings();
 
     static constexpr int pollingIntervalMs = 1000;
+    static constexpr int revokeWatchSeconds = 30;
 
 signals:
     void objectWillChange();
@@ -54,4 +68,7 @@ private:
     QMetaObject::Connection activationObserver_;
     QMetaObject::Connection workspaceObserver_;
     QTimer* pollingTimer_ = nullptr;
+    GrantConfirmation grantConfirmation_;
+    QTimer revokeWatch_;
+    int revokeChecksLeft_ = 0;
 };

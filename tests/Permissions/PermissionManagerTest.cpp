@@ -19,12 +19,16 @@ public:
     int requests = 0;
     int pagesOpened = 0;
     bool accessibilityTrusted = false;
+    QString toConfirm;
+    int revocations = 0;
 
     bool hasListenAccess() override {
         ++queries;
         return granted;
     }
+    QString grantToConfirm() override { return toConfirm; }
     void requestAccess() override { ++requests; }
+    void revokeAccess() override { ++revocations; }
     bool isAccessibilityTrusted() override { return accessibilityTrusted; }
     void openSettingsPage() override { ++pagesOpened; }
 };
@@ -116,6 +120,63 @@ TEST(PermissionManager, RequestOpensNothingByItselfAndAccessibilityNeverStandsIn
 
     manager.openInputMonitoringSettings();
     EXPECT_EQ(access.pagesOpened, 1);
+}
+
+// A grant whose installer the program cannot vouch for starts only after the user has seen what
+// it installs and agreed; with nobody to ask, it does not start at all.
+TEST(PermissionManager, AGrantThatNeedsConfirmingStartsOnlyWhenConfirmed) {
+    struct Case {
+        const char* name;
+        QString toConfirm;
+        bool haveConfirmation;
+        bool answer;
+        int requests;
+        int asked;
+    };
+    const Case cases[] = {
+        {"packaged helper", {}, true, false, 1, 0},
+        {"packaged helper, nobody to ask", {}, false, false, 1, 0},
+        {"confirmed", "the rule", true, true, 1, 1},
+        {"declined", "the rule", true, false, 0, 1},
+        {"nobody to ask", "the rule", false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInputAccess access;
+        access.toConfirm = c.toConfirm;
+        ApplicationActivationMonitor activations(false);
+        PermissionManager manager(access, activations);
+        int asked = 0;
+        QString shown;
+        if (c.haveConfirmation) {
+            manager.setGrantConfirmation([&](const QString& whatIsInstalled) {
+                ++asked;
+                shown = whatIsInstalled;
+                return c.answer;
+            });
+        }
+        manager.requestAccess();
+        EXPECT_EQ(access.requests, c.requests);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(shown, asked ? c.toConfirm : QString());
+    }
+}
+
+// Revoking starts the system's removal and watches until the access is gone.
+TEST(PermissionManager, RevokingWatchesForTheAccessToGo) {
+    FakeInputAccess access;
+    access.granted = true;
+    ApplicationActivationMonitor activations(false);
+    PermissionManager manager(access, activations);
+    ASSERT_TRUE(manager.hasInputMonitoringAccess());
+
+    manager.revokeAccess();
+    EXPECT_EQ(access.revocations, 1);
+    runEventLoopFor(1300);
+    EXPECT_TRUE(manager.hasInputMonitoringAccess()) << "the prompt is not answered yet";
+    access.granted = false;
+    runEventLoopFor(1300);
+    EXPECT_FALSE(manager.hasInputMonitoringAccess());
 }
 
 } // namespace

@@ -5,25 +5,117 @@
 
 #include <QDesktopServices>
 #include <QProcess>
-#include <QString>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace {
+
+const char* const grantHelper = "tastolino-grant-input-access";
+const char* const revokeHelper = "tastolino-revoke-input-access";
 
 QString resourceFile(const char* name) {
     return QString::fromStdString((ResourceDirectory::path() / name).string());
 }
 
+// The steps of the two helpers, for pkexec's shell when the helpers cannot be trusted. The rule
+// is the only text in them that is not fixed here, and it is fixed too.
+QString grantScript() {
+    return QStringLiteral("set -eu\n"
+                          "rule=") +
+           SystemInputAccess::ruleFile() +
+           QStringLiteral("\n"
+                          "umask 022\n"
+                          "cat > \"$rule.tmp\" <<'RULE'\n") +
+           SystemInputAccess::ruleText() +
+           QStringLiteral("RULE\n"
+                          "mv \"$rule.tmp\" \"$rule\"\n"
+                          "udevadm control --reload-rules\n"
+                          "udevadm trigger --subsystem-match=input --action=change\n"
+                          "udevadm settle --timeout=5 || true\n");
+}
+
+QString revokeScript() {
+    return QStringLiteral("set -eu\n"
+                          "rule=") +
+           SystemInputAccess::ruleFile() +
+           QStringLiteral("\n"
+                          "[ -e \"$rule\" ] || exit 0\n"
+                          "rm -f \"$rule\"\n"
+                          "udevadm control --reload-rules || true\n"
+                          "udevadm trigger --subsystem-match=input --action=change || true\n"
+                          "udevadm settle --timeout=5 || true\n");
+}
+
 } // namespace
+
+SystemInputAccess::SystemInputAccess(std::filesystem::path helperFolder)
+    : helperFolder_(std::move(helperFolder)) {}
+
+QString SystemInputAccess::ruleFile() {
+    return QStringLiteral("/etc/udev/rules.d/70-tastolino-input.rules");
+}
+
+QString SystemInputAccess::ruleText() {
+    return QStringLiteral(
+        "# Installed by Tastolino: the user logged in at the seat may read keyboard "
+        "event devices.\n"
+        "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{ID_INPUT_KEYBOARD}==\"1\", "
+        "TAG+=\"uaccess\"\n");
+}
+
+bool SystemInputAccess::isRootsOwn(const std::filesystem::path& file) {
+    if (!file.is_absolute()) {
+        return false;
+    }
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    for (std::filesystem::path at = file;; at = at.parent_path()) {
+        if (::lstat(at.c_str(), &status) != 0 || status.st_uid != 0 ||
+            (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return false;
+        }
+        if (at == at.root_path()) {
+            return true;
+        }
+    }
+}
 
 bool SystemInputAccess::hasListenAccess() {
     return SystemKeyEventSource::preflightListenEventAccess();
 }
 
+QString SystemInputAccess::grantToConfirm() {
+    if (isRootsOwn(helperFolder_ / grantHelper)) {
+        return {};
+    }
+    return ruleFile() + QLatin1Char('\n') + ruleText();
+}
+
+QStringList SystemInputAccess::grantCommand() const {
+    const auto helper = helperFolder_ / grantHelper;
+    if (isRootsOwn(helper)) {
+        return {QString::fromStdString(helper.string())};
+    }
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), grantScript()};
+}
+
+QStringList SystemInputAccess::revokeCommand() const {
+    const auto helper = helperFolder_ / revokeHelper;
+    if (isRootsOwn(helper)) {
+        return {QString::fromStdString(helper.string())};
+    }
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), revokeScript()};
+}
+
 void SystemInputAccess::requestAccess() {
-    // The helper takes no arguments: what it installs is fixed inside it.
-    QProcess::startDetached(QStringLiteral("pkexec"),
-                            {resourceFile("tastolino-grant-input-access")});
+    QProcess::startDetached(QStringLiteral("pkexec"), grantCommand());
+}
+
+void SystemInputAccess::revokeAccess() {
+    QProcess::startDetached(QStringLiteral("pkexec"), revokeCommand());
 }
 
 void SystemInputAccess::openSettingsPage() {

@@ -2,13 +2,42 @@
 
 #include "platform/permissions/InputAccess.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+
 // Input access on Linux: a keyboard event device under /dev/input that this user can read, or an
-// X11 session (whose server hands out key events without asking). Asking for access runs the
-// shipped helper through pkexec; it installs a udev rule that gives the user at the seat read
-// access to keyboard devices.
+// X11 session (whose server hands out key events without asking). Asking for access installs a
+// udev rule that gives the user at the seat access to keyboard devices, as root through pkexec.
+//
+// Only helpers that the system's package installed are run as they are: root's own files in
+// root's own folders, named by the package's polkit action. A copy in a folder this user can
+// write to (a build tree, ~/.local) could have been changed by anything running as the user, so
+// it is not run at all: the same fixed steps run through pkexec's shell instead, after the user has
+// seen the exact rule (grantToConfirm()).
 class SystemInputAccess : public InputAccess {
 public:
+    // `helperFolder` is where the package installs the helpers.
+    explicit SystemInputAccess(std::filesystem::path helperFolder = TASTOLINO_HELPER_DIR);
+
     bool hasListenAccess() override;
+    QString grantToConfirm() override;
     void requestAccess() override;
+    void revokeAccess() override;
     void openSettingsPage() override;
+
+    static QString ruleFile();
+    // The rule exactly as the grant writes it.
+    static QString ruleText();
+    // True when no one but root can change the file: it and every folder above it belong to root
+    // and are writable by nobody else, and it is no symbolic link.
+    static bool isRootsOwn(const std::filesystem::path& file);
+
+    // The program pkexec runs and its arguments, for each action.
+    QStringList grantCommand() const;
+    QStringList revokeCommand() const;
+
+private:
+    std::filesystem::path helperFolder_;
 };
