@@ -57,11 +57,18 @@ protected:
         }
     }
 
-    void startProgram(QProcess& process) {
-        process.setProcessEnvironment(environment);
+    void startProgram(QProcess& process) { startProgram(process, environment); }
+    static void startProgram(QProcess& process, const QProcessEnvironment& session) {
+        process.setProcessEnvironment(session);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(TASTOLINO_PROGRAM, {});
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Types `count` k's, one every 12 ms, without waiting.
+    static void startTyping(QProcess& typist, const QProcessEnvironment& session, int count) {
+        typist.setProcessEnvironment(session);
+        typist.start("xdotool", {"type", "--delay", "12", QString(count, QLatin1Char('k'))});
     }
 
     static void type(const QStringList& arguments) {
@@ -240,12 +247,9 @@ TEST_F(ProgramEndToEnd, FiftyQuitsWhileTypingEndCleanly) {
         SCOPED_TRACE(run);
         QFile::remove(wavePath);
         QProcess quitting;
-        quitting.setProcessEnvironment(environment);
-        quitting.setProcessChannelMode(QProcess::ForwardedChannels);
-        quitting.start(TASTOLINO_PROGRAM, {});
-        ASSERT_TRUE(quitting.waitForStarted());
+        startProgram(quitting);
         QProcess typist;
-        typist.start("xdotool", {"type", "--delay", "12", QString(400, QLatin1Char('k'))});
+        startTyping(typist, environment, 400);
         // Quit while sounds play: once the first one is heard, after a varying moment.
         if (waitFor([&] { return soundsSoFar() > 0; }, 5000)) {
             ++heard;
@@ -292,13 +296,9 @@ TEST_F(ProgramEndToEnd, LosingTheDisplayWhileTypingEndsWithoutACrash) {
         session.insert("DISPLAY", name);
 
         QProcess ending;
-        ending.setProcessEnvironment(session);
-        ending.setProcessChannelMode(QProcess::ForwardedChannels);
-        ending.start(TASTOLINO_PROGRAM, {});
-        ASSERT_TRUE(ending.waitForStarted());
+        startProgram(ending, session);
         QProcess typist;
-        typist.setProcessEnvironment(session);
-        typist.start("xdotool", {"type", "--delay", "12", QString(300, QLatin1Char('k'))});
+        startTyping(typist, session, 300);
         EXPECT_TRUE(waitFor([&] { return soundsSoFar() > 0; }, 5000)) << "keys sound";
         pause(run % 5 * 20);
         display.terminate();

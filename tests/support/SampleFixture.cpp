@@ -13,6 +13,26 @@
 
 namespace SampleFixture {
 
+namespace {
+
+void appendLittleEndian32(std::string& bytes, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+}
+
+// The header, then `holeBytes` of nothing that take no room on disk.
+void writeHeaderOverHoles(const std::filesystem::path& file, const std::string& header,
+                          std::uint64_t holeBytes) {
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    std::filesystem::resize_file(file, header.size() + holeBytes);
+}
+
+} // namespace
+
 void writeTone(const std::filesystem::path& file, double frequency, double seconds, int sampleRate,
                int channels) {
     std::filesystem::create_directories(file.parent_path());
@@ -66,9 +86,7 @@ void writeFourGigaFrames(const std::filesystem::path& file) {
     constexpr std::uint64_t frames = std::uint64_t{1} << 32;
     std::string header;
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        }
+        appendLittleEndian32(header, v);
     };
     auto put64 = [&](std::uint64_t v) {
         put32(static_cast<std::uint32_t>(v));
@@ -92,20 +110,14 @@ void writeFourGigaFrames(const std::filesystem::path& file) {
     put32(1 | (8u << 16)); // block align, bits
     header += "data";
     put32(0xFFFFFFFFu);
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    }
-    std::filesystem::resize_file(file, header.size() + frames);
+    writeHeaderOverHoles(file, header, frames);
 }
 
 void writeHollowWave(const std::filesystem::path& file, std::uint32_t dataBytes) {
     std::filesystem::create_directories(file.parent_path());
     std::string header;
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        }
+        appendLittleEndian32(header, v);
     };
     header += "RIFF";
     put32(36 + dataBytes);
@@ -117,11 +129,7 @@ void writeHollowWave(const std::filesystem::path& file, std::uint32_t dataBytes)
     put32(2 | (16u << 16)); // block align, bits
     header += "data";
     put32(dataBytes);
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    }
-    std::filesystem::resize_file(file, header.size() + dataBytes);
+    writeHeaderOverHoles(file, header, dataBytes);
 }
 
 Recording read(const std::filesystem::path& file) {
