@@ -150,7 +150,8 @@ protected:
         text += std::to_string(static_cast<double>(QFileInfo(wavePath).size()) / 192000.0);
         text += " s, sounds at";
         for (const double start : soundStarts()) {
-            text += " " + std::to_string(start);
+            text += ' ';
+            text += std::to_string(start);
         }
         return text;
     }
