@@ -1,5 +1,6 @@
 #include "platform/store/SettingsStore.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnwritableFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -133,37 +133,6 @@ TEST(SettingsStore, OnlyASmallRegularFileIsRead) {
         EXPECT_EQ(SettingsStore(path).object("zumvex.isEnabled"), QJsonValue(true));
     }
 }
-
-// Makes a folder unwritable for this process, root included (the immutable attribute).
-class UnwritableFolder {
-public:
-    explicit UnwritableFolder(QString folder) : folder_(std::move(folder)) {
-        if (geteuid() == 0) {
-            locked_ = QProcess::execute("chattr", {"+i", folder_}) == 0;
-        } else {
-            locked_ =
-                QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        }
-    }
-    ~UnwritableFolder() { unlock(); }
-    bool locked() const { return locked_; }
-    void unlock() {
-        if (!locked_) {
-            return;
-        }
-        if (geteuid() == 0) {
-            QProcess::execute("chattr", {"-i", folder_});
-        } else {
-            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
-        }
-        locked_ = false;
-    }
-
-private:
-    QString folder_;
-    bool locked_ = false;
-};
 
 // An unreadable file that cannot be moved aside at start (a read-only folder) is never written
 // over: changes wait in memory until the folder is writable, and then the file is kept first.

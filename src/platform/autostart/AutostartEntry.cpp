@@ -1,0 +1,167 @@
+#include "platform/autostart/AutostartEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// Characters that make an Exec argument need quotes (desktop entry specification, "The Exec key").
+const QString reservedCharacters = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+
+// Reads the entry's [Desktop Entry] group as raw key=value strings.
+QString valueOf(const QByteArray& contents, const QByteArray& key) {
+    bool inMainGroup = false;
+    for (QByteArray line : contents.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || line.startsWith('#')) {
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == key) {
+            return QString::fromUtf8(line.mid(equals + 1).trimmed());
+        }
+    }
+    return {};
+}
+
+// The string-level escapes of desktop entry values: \s \n \t \r \\.
+QString unescapeValue(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        out += next == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
+               : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+               : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+               : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                          : next;
+    }
+    return out;
+}
+
+} // namespace
+
+AutostartEntry::AutostartEntry(QString filePath) : filePath_(std::move(filePath)) {}
+
+QString AutostartEntry::defaultFilePath() {
+    const QString configHome =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(configHome).filePath(QStringLiteral("autostart/tastolino.desktop"));
+}
+
+QString AutostartEntry::programPath() {
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    if (!appImage.isEmpty() && QFileInfo(appImage).isAbsolute()) {
+        return appImage;
+    }
+    return QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+}
+
+QString AutostartEntry::execValue(const QString& program) {
+    QString argument = program;
+    argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    bool needsQuotes = false;
+    for (const QChar c : argument) {
+        needsQuotes = needsQuotes || reservedCharacters.contains(c);
+    }
+    if (needsQuotes) {
+        QString quoted = QStringLiteral("\"");
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                c == QLatin1Char('\\')) {
+                quoted += QLatin1Char('\\');
+            }
+            quoted += c;
+        }
+        argument = quoted + QLatin1Char('"');
+    }
+    // Then the value's own escapes: a backslash is written twice, a line break as \n.
+    argument.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    argument.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return argument;
+}
+
+QString AutostartEntry::programOfExecValue(const QString& exec) {
+    const QString value = unescapeValue(exec);
+    QString program;
+    qsizetype i = 0;
+    if (value.startsWith(QLatin1Char('"'))) {
+        for (i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                ++i;
+            }
+            program += value[i];
+        }
+        if (i >= value.size()) {
+            return {}; // no closing quote
+        }
+    } else {
+        for (; i < value.size() && !value[i].isSpace(); ++i) {
+            program += value[i];
+        }
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return program;
+}
+
+bool AutostartEntry::isEnabled(const QString& program) const {
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray contents = file.read(64 * 1024);
+    const QString hidden = valueOf(contents, "Hidden").toLower();
+    if (hidden == QLatin1String("true")) {
+        return false;
+    }
+    const QString started = programOfExecValue(valueOf(contents, "Exec"));
+    return !started.isEmpty() && QFileInfo(started).absoluteFilePath() == program;
+}
+
+std::optional<QString> AutostartEntry::enable(const QString& program) {
+    const QFileInfo info(filePath_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
+            .arg(info.absolutePath());
+    }
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Tastolino\n"
+                                         "Comment=Makes any keyboard sound like a mechanical one\n"
+                                         "Exec=%1\n"
+                                         "Icon=tastolino\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(execValue(program));
+    file.write(entry.toUtf8());
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AutostartEntry::disable() {
+    QFile file(filePath_);
+    if (!file.exists() && !QFileInfo(filePath_).isSymLink()) {
+        return std::nullopt;
+    }
+    if (!file.remove()) {
+        return file.errorString();
+    }
+    return std::nullopt;
+}

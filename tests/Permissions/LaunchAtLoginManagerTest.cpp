@@ -1,0 +1,38 @@
+#include "Permissions/LaunchAtLoginManager.h"
+#include "platform/autostart/AutostartEntry.h"
+#include "support/TemporaryDirectory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The login item of the running program, in a private configuration folder: switched on, it is
+// an entry that starts this very executable; removed behind the program's back, it reads off.
+TEST(LaunchAtLoginManager, RoundTripThroughTheDesktopsAutostartFolder) {
+    TemporaryDirectory home;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+
+    EXPECT_FALSE(LaunchAtLoginManager::isEnabled());
+    ASSERT_EQ(LaunchAtLoginManager::setEnabled(true), std::nullopt);
+    EXPECT_TRUE(LaunchAtLoginManager::isEnabled());
+    const QString file = AutostartEntry::defaultFilePath();
+    EXPECT_TRUE(file.startsWith(QString::fromStdString(home.path().string())));
+    QFile entry(file);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains(
+        "Exec=" + AutostartEntry::execValue(QCoreApplication::applicationFilePath()).toUtf8()));
+    entry.close();
+
+    QFile::remove(file);
+    EXPECT_FALSE(LaunchAtLoginManager::isEnabled());
+    ASSERT_EQ(LaunchAtLoginManager::setEnabled(true), std::nullopt);
+    ASSERT_EQ(LaunchAtLoginManager::setEnabled(false), std::nullopt);
+    EXPECT_FALSE(LaunchAtLoginManager::isEnabled());
+
+    qputenv("XDG_CONFIG_HOME", previous);
+}
+
+} // namespace

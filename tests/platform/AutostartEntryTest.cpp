@@ -1,0 +1,103 @@
+#include "platform/autostart/AutostartEntry.h"
+#include "support/TemporaryDirectory.h"
+#include "support/UnwritableFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeRaw(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Program paths as people have them: spaces, quotes, dollar signs, percent signs, backslashes.
+TEST(AutostartEntry, ExecValuesRoundTrip) {
+    const QString programs[] = {
+        "/usr/bin/tastolino",
+        "/home/ana/Applications/Tastolino-0.1.0-x86_64.AppImage",
+        "/home/ana/My Apps/Tastolino.AppImage",
+        "/home/o'brien/$HOME/100%/back\\slash/\"quoted\"/tick`",
+    };
+    for (const auto& program : programs) {
+        const QString exec = AutostartEntry::execValue(program);
+        EXPECT_EQ(AutostartEntry::programOfExecValue(exec), program) << exec.toStdString();
+        EXPECT_FALSE(exec.contains('\n'));
+    }
+    EXPECT_EQ(AutostartEntry::execValue("/usr/bin/tastolino"), "/usr/bin/tastolino");
+    EXPECT_EQ(AutostartEntry::execValue("/a b/t"), "\"/a b/t\"");
+    EXPECT_EQ(AutostartEntry::programOfExecValue("\"/unterminated"), "");
+}
+
+TEST(AutostartEntry, EnabledOnlyWhenItStartsThisProgramAndIsNotHidden) {
+    TemporaryDirectory directory;
+    const QString path =
+        QString::fromStdString((directory.path() / "autostart/t.desktop").string());
+    const QString program = "/opt/Tastolino/bin/tastolino";
+    AutostartEntry entry(path);
+    EXPECT_FALSE(entry.isEnabled(program));
+
+    ASSERT_EQ(entry.enable(program), std::nullopt);
+    EXPECT_TRUE(entry.isEnabled(program));
+    EXPECT_FALSE(entry.isEnabled("/usr/bin/tastolino")) << "another copy";
+
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"hidden by the desktop", "[Desktop Entry]\nExec=" + program.toUtf8() + "\nHidden=true\n",
+         false},
+        {"hidden, other case", "[Desktop Entry]\nExec=" + program.toUtf8() + "\nHidden=True\n",
+         false},
+        {"another program", "[Desktop Entry]\nExec=/usr/bin/other --flag\n", false},
+        {"no Exec", "[Desktop Entry]\nName=Tastolino\n", false},
+        {"Exec in another group",
+         "[Desktop Entry]\nName=x\n[Desktop Action a]\nExec=" + program.toUtf8() + "\n", false},
+        {"with arguments", "[Desktop Entry]\nExec=" + program.toUtf8() + " --quiet\n", true},
+        {"garbage", "\xff\xfe\x00 not a desktop entry", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(path, c.contents);
+        EXPECT_EQ(entry.isEnabled(program), c.enabled);
+    }
+
+    // Switching it on replaces whatever was there; off removes it; off again is no error.
+    ASSERT_EQ(entry.enable(program), std::nullopt);
+    EXPECT_TRUE(entry.isEnabled(program));
+    ASSERT_EQ(entry.disable(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(entry.disable(), std::nullopt);
+}
+
+// A folder the program may not write: the failure comes back with the system's reason, and what
+// was there stays.
+TEST(AutostartEntry, AFolderItCannotWriteGivesTheSystemsReason) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "autostart").string());
+    const QString path = folder + "/tastolino.desktop";
+    writeRaw(path, "[Desktop Entry]\nExec=/usr/bin/other\n");
+    UnwritableFolder readOnly(folder);
+    if (!readOnly.locked()) {
+        GTEST_SKIP() << "cannot make a folder unwritable here";
+    }
+    AutostartEntry entry(path);
+    const auto enabling = entry.enable("/usr/bin/tastolino");
+    ASSERT_TRUE(enabling.has_value());
+    EXPECT_FALSE(enabling->isEmpty());
+    const auto disabling = entry.disable();
+    ASSERT_TRUE(disabling.has_value());
+    EXPECT_FALSE(disabling->isEmpty());
+    readOnly.unlock();
+    EXPECT_FALSE(entry.isEnabled("/usr/bin/tastolino"));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+} // namespace
