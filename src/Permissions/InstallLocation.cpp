@@ -1,0 +1,161 @@
+#include "Permissions/InstallLocation.h"
+
+#include "platform/install/BundleFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace InstallLocation {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("InstallLocation", text);
+}
+
+QString applicationsFolder(const QString& home) {
+    return QDir(home).filePath(QStringLiteral("Applications"));
+}
+
+bool containsAny(const QString& lowerCasePath, std::initializer_list<const char*> markers) {
+    for (const char* marker : markers) {
+        if (lowerCasePath.contains(QLatin1String(marker))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::initializer_list<const char*> debugMarkers = {"/deriveddata/", "/build/products/",
+                                                         "/.build/"};
+const std::initializer_list<const char*> developmentMarkers = {"/xcode/", "/developer/"};
+
+bool isCMakeBuildTree(const QString& bundle) {
+    return QFileInfo(bundle).isDir() &&
+           QFileInfo::exists(bundle + QStringLiteral("/CMakeCache.txt"));
+}
+
+QString bundleName(const QString& bundle) {
+    return QFileInfo(QDir::cleanPath(bundle)).fileName();
+}
+
+} // namespace
+
+QString MoveError::errorDescription() const {
+    switch (kind) {
+    case Kind::copyFailed:
+        return tr("Could not copy Tastolino to Applications. ") + reason;
+    case Kind::launchFailed:
+        return tr("Copied Tastolino to Applications, but could not open it. Open it manually from "
+                  "Applications. ") +
+               reason;
+    case Kind::notNeeded:
+        return tr("Tastolino is already in Applications.");
+    }
+    return {};
+}
+
+QString bundlePath() {
+    return BundleFiles::runningBundle();
+}
+
+bool isInApplications(const QString& bundle, const QString& home) {
+    const QString prefixes[] = {QStringLiteral("/usr/"), QStringLiteral("/opt/"),
+                                QDir(home).filePath(QStringLiteral(".local")) + QLatin1Char('/'),
+                                QStringLiteral("/Applications/"),
+                                applicationsFolder(home) + QLatin1Char('/')};
+    // The installation folder of /usr/bin/tastolino is /usr itself: it lies under /usr/ too.
+    const QString path = bundle.endsWith(QLatin1Char('/')) ? bundle : bundle + QLatin1Char('/');
+    for (const auto& prefix : prefixes) {
+        if (path.startsWith(prefix, Qt::CaseSensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isDevelopmentBuild(const QString& bundle) {
+    const QString lower = bundle.toLower();
+    return containsAny(lower, debugMarkers) || containsAny(lower, developmentMarkers) ||
+           isCMakeBuildTree(bundle);
+}
+
+bool needsRelocation(const QString& bundle, const QString& home) {
+    return !isInApplications(bundle, home) && !isDevelopmentBuild(bundle);
+}
+
+QString displayLabel(const QString& bundle, const QString& home) {
+    if (isInApplications(bundle, home)) {
+        return tr("Applications");
+    }
+    const QString lower = bundle.toLower();
+    if (containsAny(lower, debugMarkers) || isCMakeBuildTree(bundle)) {
+        return tr("Debug");
+    }
+    if (containsAny(lower, developmentMarkers)) {
+        return tr("Development");
+    }
+    return QFileInfo(QFileInfo(QDir::cleanPath(bundle)).absolutePath()).fileName();
+}
+
+QString applicationsDestinationURL(const QString& bundle, const QString& home) {
+    return QDir(applicationsFolder(home)).filePath(bundleName(bundle));
+}
+
+bool isInApplications() {
+    return isInApplications(bundlePath(), QDir::homePath());
+}
+bool isDevelopmentBuild() {
+    return isDevelopmentBuild(bundlePath());
+}
+bool needsRelocation() {
+    return needsRelocation(bundlePath(), QDir::homePath());
+}
+QString displayLabel() {
+    return displayLabel(bundlePath(), QDir::homePath());
+}
+QString applicationsDestinationURL() {
+    return applicationsDestinationURL(bundlePath(), QDir::homePath());
+}
+
+void revealForManualInstall() {
+    BundleFiles::reveal(bundlePath());
+    const QString folder = applicationsFolder(QDir::homePath());
+    QDir().mkpath(folder);
+    BundleFiles::openFolder(folder);
+}
+
+std::optional<QString> moveToApplications(const QString& bundle, const QString& home,
+                                          const std::function<void()>& handOver,
+                                          const std::function<void()>& quit) {
+    if (!needsRelocation(bundle, home)) {
+        return MoveError{MoveError::Kind::notNeeded, {}}.errorDescription();
+    }
+    const QString destination = applicationsDestinationURL(bundle, home);
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        if (auto failure = BundleFiles::moveToTrash(destination)) {
+            return failure;
+        }
+    }
+    if (auto failure = BundleFiles::copy(bundle, destination)) {
+        return MoveError{MoveError::Kind::copyFailed, *failure}.errorDescription();
+    }
+    if (handOver) {
+        handOver();
+    }
+    if (auto failure = BundleFiles::launch(destination)) {
+        return MoveError{MoveError::Kind::launchFailed, *failure}.errorDescription();
+    }
+    if (quit) {
+        quit();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> moveToApplications(const std::function<void()>& handOver,
+                                          const std::function<void()>& quit) {
+    return moveToApplications(bundlePath(), QDir::homePath(), handOver, quit);
+}
+
+} // namespace InstallLocation

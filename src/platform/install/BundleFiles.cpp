@@ -1,0 +1,101 @@
+#include "platform/install/BundleFiles.h"
+
+#include "platform/paths/ExecutableLocation.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace BundleFiles {
+
+QString runningBundle() {
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    if (!appImage.isEmpty() && QFileInfo(appImage).isAbsolute()) {
+        return appImage;
+    }
+    const auto folder = ExecutableLocation::directory();
+    if (folder.empty()) {
+        return {};
+    }
+    return QString::fromStdString(folder.parent_path().lexically_normal().string());
+}
+
+std::optional<QString> moveToTrash(const QString& path) {
+    // Qt puts the home trash in the data folder only when that folder exists; without it, it falls
+    // back to places that may not be the user's trash at all.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QFile item(path);
+    if (!item.moveToTrash()) {
+        return item.errorString().isEmpty()
+                   ? QCoreApplication::translate("BundleFiles", "Could not move %1 to the trash.")
+                         .arg(path)
+                   : item.errorString();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> copy(const QString& from, const QString& to) {
+    std::error_code error;
+    const std::filesystem::path source = from.toStdString();
+    const std::filesystem::path target = to.toStdString();
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (!error) {
+        std::filesystem::copy(source, target,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::copy_symlinks,
+                              error);
+    }
+    if (error) {
+        return QString::fromStdString(error.message());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> launch(const QString& bundle) {
+    const QFileInfo info(bundle);
+    const QString program =
+        info.isDir() ? QDir(bundle).filePath(QStringLiteral("bin/tastolino")) : bundle;
+    QProcess process;
+    process.setProgram(program);
+    process.setWorkingDirectory(QDir::homePath());
+    if (!process.startDetached()) {
+        return process.errorString();
+    }
+    return std::nullopt;
+}
+
+void openFolder(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void reveal(const QString& path) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    // Only where a file manager offers the call (running, or started on demand by the bus).
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    if (busInterface != nullptr &&
+        (busInterface->isServiceRegistered(service).value() ||
+         busInterface->activatableServiceNames().value().contains(service)) &&
+        bus.send(call)) {
+        return;
+    }
+    openFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace BundleFiles

@@ -1,0 +1,160 @@
+#include "Permissions/InstallLocation.h"
+#include "support/TemporaryDirectory.h"
+#include "support/UnwritableFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const QString home = "/home/ana";
+
+TEST(InstallLocation, WhereTheBundleLies) {
+    struct Case {
+        QString bundle;
+        bool inApplications;
+        bool development;
+        bool needsRelocation;
+        QString label;
+        QString destination;
+    };
+    const Case cases[] = {
+        {"/usr", true, false, false, "Applications", "/home/ana/Applications/usr"},
+        {"/usr/local", true, false, false, "Applications", "/home/ana/Applications/local"},
+        {"/opt/Tastolino", true, false, false, "Applications", "/home/ana/Applications/Tastolino"},
+        {"/home/ana/Applications/Tastolino.AppImage", true, false, false, "Applications",
+         "/home/ana/Applications/Tastolino.AppImage"},
+        {"/home/ana/.local", true, false, false, "Applications", "/home/ana/Applications/.local"},
+        {"/Applications/Tastolino.AppImage", true, false, false, "Applications",
+         "/home/ana/Applications/Tastolino.AppImage"},
+        {"/home/ana/ApplicationsOld/Tastolino.AppImage", false, false, true, "ApplicationsOld",
+         "/home/ana/Applications/Tastolino.AppImage"},
+        {"/home/ana/Downloads/Tastolino.AppImage", false, false, true, "Downloads",
+         "/home/ana/Applications/Tastolino.AppImage"},
+        {"/media/ana/Disk/Tastolino.AppImage", false, false, true, "Disk",
+         "/home/ana/Applications/Tastolino.AppImage"},
+        {"/home/ana/Library/Developer/DerivedData/App/Build/Products/Debug/X", false, true, false,
+         "Debug", "/home/ana/Applications/X"},
+        {"/home/ana/Developer/X", false, true, false, "Development", "/home/ana/Applications/X"},
+        {"/home/ana/APPLICATIONS/X", false, false, true, "APPLICATIONS",
+         "/home/ana/Applications/X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle.toStdString());
+        EXPECT_EQ(InstallLocation::isInApplications(c.bundle, home), c.inApplications);
+        EXPECT_EQ(InstallLocation::isDevelopmentBuild(c.bundle), c.development);
+        EXPECT_EQ(InstallLocation::needsRelocation(c.bundle, home), c.needsRelocation);
+        EXPECT_EQ(InstallLocation::displayLabel(c.bundle, home), c.label);
+        EXPECT_EQ(InstallLocation::applicationsDestinationURL(c.bundle, home), c.destination);
+    }
+
+    // A CMake build tree is a development build, shown as "Debug".
+    TemporaryDirectory tree;
+    const QString build = QString::fromStdString(tree.path().string()) + "/build";
+    QDir().mkpath(build);
+    QFile(build + "/CMakeCache.txt").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(InstallLocation::isDevelopmentBuild(build));
+    EXPECT_FALSE(InstallLocation::needsRelocation(build, home));
+    EXPECT_EQ(InstallLocation::displayLabel(build, home), "Debug");
+}
+
+class InstallMove : public testing::Test {
+protected:
+    void SetUp() override {
+        root = QString::fromStdString(directory.path().string());
+        homeFolder = root + "/home";
+        QDir().mkpath(homeFolder + "/Downloads");
+        // The trash of this home, not the machine's.
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (homeFolder + "/.local/share").toUtf8());
+        bundle = homeFolder + "/Downloads/Tastolino-x86_64.AppImage";
+        mark = root + "/launched";
+        // A stand-in for the AppImage: leaves a mark when it runs.
+        QFile script(bundle);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$0\" > '" + mark.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
+
+    bool waitForMark() const {
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(mark) && clock.elapsed() < 5000) {
+            QThread::msleep(20);
+        }
+        return QFile::exists(mark);
+    }
+
+    TemporaryDirectory directory;
+    QString root;
+    QString homeFolder;
+    QString bundle;
+    QString mark;
+    QByteArray previousDataHome;
+};
+
+// An older copy in ~/Applications goes to the trash, the new one takes its place with its
+// executable bit, the claim is handed over, the copy runs, and this one is asked to quit.
+TEST_F(InstallMove, TrashesTheOldCopyCopiesLaunchesAndQuits) {
+    const QString destination = homeFolder + "/Applications/Tastolino-x86_64.AppImage";
+    QDir().mkpath(homeFolder + "/Applications");
+    QFile older(destination);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("an older copy");
+    older.close();
+
+    std::vector<std::string> steps;
+    const auto failure = InstallLocation::moveToApplications(
+        bundle, homeFolder, [&] { steps.push_back("hand over"); },
+        [&] { steps.push_back("quit"); });
+    ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
+    EXPECT_EQ(steps, (std::vector<std::string>{"hand over", "quit"}));
+    EXPECT_TRUE(QFileInfo(destination).isExecutable());
+    EXPECT_TRUE(QFile::exists(bundle)) << "the old copy stays where it was";
+    ASSERT_TRUE(waitForMark()) << "the new copy ran";
+    QFile launched(mark);
+    ASSERT_TRUE(launched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(launched.readAll().trimmed(), destination.toUtf8());
+
+    const QStringList trashed =
+        QDir(homeFolder + "/.local/share/Trash/files").entryList(QDir::Files);
+    ASSERT_EQ(trashed.size(), 1);
+    QFile inTrash(homeFolder + "/.local/share/Trash/files/" + trashed.front());
+    ASSERT_TRUE(inTrash.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inTrash.readAll(), "an older copy");
+}
+
+TEST_F(InstallMove, ACopyThatCannotBeMadeSaysWhyAndLosesNothing) {
+    const QString applications = homeFolder + "/Applications";
+    QDir().mkpath(applications);
+    UnwritableFolder readOnly(applications);
+    if (!readOnly.locked()) {
+        GTEST_SKIP() << "cannot make a folder unwritable here";
+    }
+    bool quit = false;
+    const auto failure =
+        InstallLocation::moveToApplications(bundle, homeFolder, {}, [&] { quit = true; });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->startsWith("Could not copy Tastolino to Applications. "));
+    EXPECT_GT(failure->size(), QString("Could not copy Tastolino to Applications. ").size());
+    EXPECT_FALSE(quit);
+    EXPECT_TRUE(QFile::exists(bundle));
+    EXPECT_FALSE(QFile::exists(mark));
+}
+
+TEST_F(InstallMove, AnInstalledCopyIsNotMoved) {
+    const QString installed = homeFolder + "/Applications/Tastolino.AppImage";
+    const auto failure = InstallLocation::moveToApplications(installed, homeFolder, {}, {});
+    EXPECT_EQ(failure, "Tastolino is already in Applications.");
+}
+
+} // namespace
