@@ -370,8 +370,10 @@ TEST_F(SoundEngineTest, AReloadNeverHoldsUpAKeyPress) {
     ASSERT_TRUE(engine->waitUntilProfileLoaded());
     const auto loading = std::chrono::steady_clock::now() - begin;
     EXPECT_FALSE(loadedAlready) << "decoding took " << loading.count() << " ns";
-    EXPECT_LT(asking, std::chrono::milliseconds(5));
-    EXPECT_LT(pressing, std::chrono::milliseconds(5));
+    // Decoding these takes a few hundred milliseconds; asking and pressing take microseconds,
+    // with room for a busy machine's scheduling.
+    EXPECT_LT(asking, std::chrono::milliseconds(50));
+    EXPECT_LT(pressing, std::chrono::milliseconds(50));
     render(0.3);
     engine->play(keyK);
     EXPECT_NEAR(pitchOfNext(0.1), 2000.0, 40.0) << "and then the new one";
