@@ -75,24 +75,36 @@ class Session:
             sys.exit("Xvfb did not start")
         self.env["DISPLAY"] = ":" + display
 
-    def start_program(self, program, name, extra_env=None):
-        """Starts a Tastolino build with a home of its own; returns once it plays keys."""
+    def start_program(self, program, name, extra_env=None, settings=None, wrapper=(),
+                      settle=2.0):
+        """Starts a Tastolino build with a home of its own (and `settings` stored, when given);
+        returns once it plays keys."""
         home = os.path.join(self.root, name)
-        os.makedirs(os.path.join(home, ".config"))
+        os.makedirs(os.path.join(home, ".config", "tastolino"))
         os.makedirs(os.path.join(home, "run"), mode=0o700)
+        if settings is not None:
+            import json
+            with open(os.path.join(home, ".config", "tastolino", "settings.json"), "w") as file:
+                json.dump(settings, file)
         env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_RUNTIME_DIR=os.path.join(home, "run"))
         env.update(extra_env or {})
-        process = self.spawn([program], env=env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        settings = os.path.join(home, ".config", "tastolino", "settings.json")
+        log = open(os.path.join(home, "stderr.log"), "w")
+        process = self.spawn(list(wrapper) + [program], env=env, stdout=subprocess.DEVNULL,
+                             stderr=log)
+        process.log_path = log.name
+        stored = os.path.join(home, ".config", "tastolino", "settings.json")
         for _ in range(400):
-            if os.path.exists(settings):
+            if settings is None and os.path.exists(stored):
                 break
             if process.poll() is not None:
                 sys.exit(f"{program} ended at start")
             time.sleep(0.05)
-        time.sleep(2.0)
+            if settings is not None:
+                break
+        time.sleep(settle)
+        if process.poll() is not None:
+            sys.exit(f"{program} ended at start")
         return process
 
     def stop(self, process):

@@ -357,7 +357,12 @@ void AudioOutput::applyEnvironment(bool spatial, float reverbBlend) {
     const ALfloat orientation[] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListenerfv(AL_ORIENTATION, orientation);
     if (reverbSlot_ != 0) {
-        alAuxiliaryEffectSlotf(reverbSlot_, AL_EFFECTSLOT_GAIN, spatial ? reverbBlend : 0.0f);
+        const float wet = spatial ? reverbBlend : 0.0f;
+        // A slot at no gain still runs its effect on every mixed frame: without a wet part the
+        // reverb is taken out of the slot.
+        alAuxiliaryEffectSloti(reverbSlot_, AL_EFFECTSLOT_EFFECT,
+                               wet > 0.0f ? static_cast<ALint>(reverbEffect_) : AL_EFFECT_NULL);
+        alAuxiliaryEffectSlotf(reverbSlot_, AL_EFFECTSLOT_GAIN, wet);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -78,6 +79,12 @@ PulseAudioStream::PulseAudioStream(RenderFunction render, Options options)
 PulseAudioStream::~PulseAudioStream() {
     if (mainloop_ == nullptr) {
         return;
+    }
+    // For measuring the buffer size: whether the server ever ran dry.
+    if (std::getenv("TASTOLINO_AUDIO_STATS") != nullptr && stream_ != nullptr) {
+        std::fprintf(stderr, "audio stream: %d frames buffered, %llu underflows, %llu corks\n",
+                     options_.bufferFrames, static_cast<unsigned long long>(underflows()),
+                     static_cast<unsigned long long>(corks()));
     }
     {
         MainloopLock lock(mainloop_);
