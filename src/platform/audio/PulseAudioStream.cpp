@@ -284,7 +284,6 @@ void PulseAudioStream::fill(std::size_t bytes) {
         }
         bytes -= size;
         framesToRender_ -= frames;
-        // Not-a-number is not quiet.
         quietFrames_ = peak < options_.quietPeak ? quietFrames_ + frames : 0;
     }
     afterRender();
