@@ -49,8 +49,8 @@ bool AudioOutput::isRunning() const {
     if (loopback_) {
         return true;
     }
-    if (stream_ != nullptr) {
-        return stream_->isConnected();
+    if (serverOutput_.load(std::memory_order_acquire)) {
+        return serverConnected_.load(std::memory_order_acquire);
     }
     ALCint connected = ALC_FALSE;
     alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
@@ -101,10 +101,14 @@ bool AudioOutput::open() {
     if (!loopback_) {
         // Corked until the first voice starts, so it cannot ask for frames before the device
         // below exists.
-        stream_ = PulseAudioStream::connect([this](float* out, int frames) { mix(out, frames); },
-                                            PulseAudioStream::defaultOptions(), serverTimeout);
+        serverConnected_.store(true, std::memory_order_release);
+        stream_ = PulseAudioStream::connect(
+            [this](float* out, int frames) { mix(out, frames); },
+            [this] { serverConnected_.store(false, std::memory_order_release); },
+            PulseAudioStream::defaultOptions(), serverTimeout);
         if (stream_ != nullptr) {
             serverSeen_ = true;
+            serverOutput_.store(true, std::memory_order_release);
             sampleRate_ = stream_->sampleRate();
         } else if (serverSeen_) {
             // The server is restarting: wait for it rather than settle on another device.
@@ -160,6 +164,7 @@ void AudioOutput::createReverb() {
 
 void AudioOutput::close() {
     // First, and outside the mixing lock that its thread takes: no frame is asked for after this.
+    serverOutput_.store(false, std::memory_order_release);
     stream_.reset();
     longestBufferFrames_.store(0, std::memory_order_relaxed);
     std::lock_guard guard(mixing_);

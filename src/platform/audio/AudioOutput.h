@@ -102,6 +102,10 @@ private:
     bool hrtfRequested_ = true;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::unique_ptr<PulseAudioStream> stream_;
+    // What isRunning() reads of the stream, from any thread: the stream itself may be replaced
+    // meanwhile.
+    std::atomic<bool> serverOutput_{false};
+    std::atomic<bool> serverConnected_{false};
     // Set once a server carried the output.
     bool serverSeen_ = false;
     // The longest buffer, in output frames: how long a started voice may sound.

@@ -64,17 +64,25 @@ PulseAudioStream::Options PulseAudioStream::defaultOptions() {
     return options;
 }
 
-std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(RenderFunction render, Options options,
+std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(RenderFunction render,
+                                                            LostFunction lost, Options options,
                                                             std::chrono::milliseconds timeout) {
-    std::unique_ptr<PulseAudioStream> stream(new PulseAudioStream(std::move(render), options));
+    std::unique_ptr<PulseAudioStream> stream(
+        new PulseAudioStream(std::move(render), std::move(lost), options));
     if (!stream->open(timeout)) {
         return nullptr;
     }
     return stream;
 }
 
-PulseAudioStream::PulseAudioStream(RenderFunction render, Options options)
-    : render_(std::move(render)), options_(options) {}
+PulseAudioStream::PulseAudioStream(RenderFunction render, LostFunction lost, Options options)
+    : render_(std::move(render)), lost_(std::move(lost)), options_(options) {}
+
+void PulseAudioStream::markLost() {
+    if (connected_.exchange(false, std::memory_order_acq_rel) && lost_) {
+        lost_();
+    }
+}
 
 PulseAudioStream::~PulseAudioStream() {
     if (mainloop_ == nullptr) {
@@ -218,7 +226,7 @@ bool PulseAudioStream::waitForReady(std::chrono::milliseconds timeout) {
 void PulseAudioStream::contextStateChanged(pa_context* context, void* data) {
     auto* self = static_cast<PulseAudioStream*>(data);
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-        self->connected_.store(false, std::memory_order_release);
+        self->markLost();
     }
     pa_threaded_mainloop_signal(self->mainloop_, 0);
 }
@@ -228,7 +236,7 @@ void PulseAudioStream::streamStateChanged(pa_stream* stream, void* data) {
     // A stream whose sink went away with nowhere to move to ends here, as does one whose server
     // quit.
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        self->connected_.store(false, std::memory_order_release);
+        self->markLost();
     }
     pa_threaded_mainloop_signal(self->mainloop_, 0);
 }

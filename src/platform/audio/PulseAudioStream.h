@@ -37,9 +37,13 @@ public:
         std::chrono::milliseconds quietHold{100};
     };
 
+    // Called once, on the stream's thread, when the server or the stream on it goes away.
+    using LostFunction = std::function<void()>;
+
     // Connects to the server that the client library finds (never starting one). nullptr when
     // none answers within `timeout`. The stream starts corked.
-    static std::unique_ptr<PulseAudioStream> connect(RenderFunction render, Options options,
+    static std::unique_ptr<PulseAudioStream> connect(RenderFunction render, LostFunction lost,
+                                                     Options options,
                                                      std::chrono::milliseconds timeout);
     // The options from the environment: TASTOLINO_PULSE_BUFFER_FRAMES and
     // TASTOLINO_PULSE_REQUEST_FRAMES, for measuring; otherwise the defaults.
@@ -66,7 +70,8 @@ public:
     std::optional<std::chrono::nanoseconds> latency() const;
 
 private:
-    PulseAudioStream(RenderFunction render, Options options);
+    PulseAudioStream(RenderFunction render, LostFunction lost, Options options);
+    void markLost();
     bool open(std::chrono::milliseconds timeout);
     bool waitForReady(std::chrono::milliseconds timeout);
     void fill(std::size_t bytes);
@@ -79,6 +84,7 @@ private:
     static void underflowed(pa_stream* stream, void* self);
 
     const RenderFunction render_;
+    const LostFunction lost_;
     const Options options_;
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
