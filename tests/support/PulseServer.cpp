@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -52,6 +54,8 @@ bool PulseServer::start(const QStringList& sinks) {
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test program that dies (a sanitizer's abort, a crash) takes its server with it.
+    server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 
     QStringList arguments{QStringLiteral("-n"),
                           QStringLiteral("--daemonize=no"),
