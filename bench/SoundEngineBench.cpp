@@ -136,6 +136,47 @@ void BM_reloadProfile(benchmark::State& state) {
     state.SetLabel(samples().shipped ? "shipped samples" : "stand-in samples");
 }
 
+// Mixing while typing: a key every range(1) ms (0: none, only the mix of silence), mixed in
+// blocks of range(0) frames (the size a sound server asks for at a time); one iteration is one
+// second of sound.
+void mixWhileTyping(benchmark::State& state, bool spatial) {
+    auto engine = SoundEngine::makeLoopback(samples().root, 48000);
+    engine->setSpatialAudioEnabled(spatial);
+    engine->reloadProfile(benchProfile);
+    const auto block = static_cast<std::size_t>(state.range(0));
+    std::vector<float> out(block * 2);
+    const std::size_t keyEvery =
+        state.range(1) > 0 ? static_cast<std::size_t>(48 * state.range(1)) : SIZE_MAX;
+    std::size_t sinceKey = state.range(1) > 0 ? keyEvery : 0;
+    std::uint16_t key = 0;
+    for (auto _ : state) {
+        for (std::size_t done = 0; done < 48000; done += block) {
+            if (sinceKey >= keyEvery) {
+                engine->play(key);
+                key = static_cast<std::uint16_t>((key + 1) % 50);
+                sinceKey = 0;
+            }
+            engine->render(out.data(), block);
+            sinceKey += block;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(samples().shipped ? "shipped samples" : "stand-in samples");
+}
+
+void BM_mixWhileTyping_spatial(benchmark::State& state) {
+    mixWhileTyping(state, true);
+}
+void BM_mixWhileTyping_plain(benchmark::State& state) {
+    mixWhileTyping(state, false);
+}
+BENCHMARK(BM_mixWhileTyping_spatial)
+    ->ArgsProduct({{128, 256, 1024}, {0, 12, 100}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mixWhileTyping_plain)
+    ->ArgsProduct({{128, 1024}, {0, 12}})
+    ->Unit(benchmark::kMillisecond);
+
 // What a key press pays when there is no output device: one real attempt to open it, and the
 // press path that only retries now and then.
 void BM_openWithoutDevice(benchmark::State& state) {

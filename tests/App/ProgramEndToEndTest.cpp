@@ -43,6 +43,8 @@ protected:
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORM");
         environment.remove("ALSOFT_CONF");
+        // The sound goes to OpenAL's wave driver, not to a sound server this machine may run.
+        environment.insert("PULSE_SERVER", "unix:" + root + "/run/no-server");
         settingsPath = root + "/.config/tastolino/settings.json";
     }
 

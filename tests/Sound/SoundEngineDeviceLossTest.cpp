@@ -76,6 +76,8 @@ struct PipeDevice {
                               << '\n';
         setenv("ALSOFT_CONF", config.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
+        // No sound server either: a desktop's own must not take the place of the pipe.
+        setenv("PULSE_SERVER", ("unix:" + (directory.path() / "no-server").string()).c_str(), 1);
         for (const char* name : {"key_01.wav", "key_02.wav", "space_01.wav"}) {
             SampleFixture::writeTone(
                 SampleFixture::sampleFile(directory.path(), SoundProfileID::thock, name), 440.0,

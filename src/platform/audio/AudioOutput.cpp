@@ -1,5 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
+#include "platform/audio/PulseAudioStream.h"
+
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -18,6 +20,9 @@ constexpr auto retryInterval = std::chrono::milliseconds(500);
 // Asks for updates of about 5 ms. PulseAudio in OpenAL Soft 1.19 ignores this and takes the period
 // from alsoft.conf, which ships beside the program.
 constexpr ALCint refreshRate = 200;
+
+// A local server answers within a few milliseconds; one that does not within this is not used.
+constexpr auto serverTimeout = std::chrono::milliseconds(1500);
 
 } // namespace
 
@@ -44,6 +49,9 @@ bool AudioOutput::isRunning() const {
     if (loopback_) {
         return true;
     }
+    if (serverOutput_.load(std::memory_order_acquire)) {
+        return serverConnected_.load(std::memory_order_acquire);
+    }
     ALCint connected = ALC_FALSE;
     alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
     return connected == ALC_TRUE;
@@ -68,17 +76,19 @@ bool AudioOutput::start() {
 
 void AudioOutput::resetAttributes(int* attributes, bool hrtf) const {
     int at = 0;
-    if (loopback_) {
+    if (mixesIntoMemory()) {
         attributes[at++] = ALC_FORMAT_CHANNELS_SOFT;
         attributes[at++] = ALC_STEREO_SOFT;
         attributes[at++] = ALC_FORMAT_TYPE_SOFT;
         attributes[at++] = ALC_FLOAT_SOFT;
         attributes[at++] = ALC_FREQUENCY;
         attributes[at++] = sampleRate_;
+    }
+    if (loopback_) {
         // Measurements want the plain mix, not a compressor's idea of it.
         attributes[at++] = ALC_OUTPUT_LIMITER_SOFT;
         attributes[at++] = ALC_FALSE;
-    } else {
+    } else if (stream_ == nullptr) {
         attributes[at++] = ALC_REFRESH;
         attributes[at++] = refreshRate;
     }
@@ -88,12 +98,30 @@ void AudioOutput::resetAttributes(int* attributes, bool hrtf) const {
 }
 
 bool AudioOutput::open() {
-    ALCdevice* device = loopback_ ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
+    if (!loopback_) {
+        // Corked until the first voice starts, so it cannot ask for frames before the device
+        // below exists.
+        serverConnected_.store(true, std::memory_order_release);
+        stream_ = PulseAudioStream::connect(
+            [this](float* out, int frames) { mix(out, frames); },
+            [this] { serverConnected_.store(false, std::memory_order_release); },
+            PulseAudioStream::defaultOptions(), serverTimeout);
+        if (stream_ != nullptr) {
+            serverSeen_ = true;
+            serverOutput_.store(true, std::memory_order_release);
+            sampleRate_ = stream_->sampleRate();
+        } else if (serverSeen_) {
+            // The server is restarting: wait for it rather than settle on another device.
+            return false;
+        }
+    }
+    ALCdevice* device =
+        mixesIntoMemory() ? alcLoopbackOpenDeviceSOFT(nullptr) : alcOpenDevice(nullptr);
     if (device == nullptr) {
         return false;
     }
-    if (loopback_ && alcIsRenderFormatSupportedSOFT(device, sampleRate_, ALC_STEREO_SOFT,
-                                                    ALC_FLOAT_SOFT) != ALC_TRUE) {
+    if (mixesIntoMemory() && alcIsRenderFormatSupportedSOFT(device, sampleRate_, ALC_STEREO_SOFT,
+                                                            ALC_FLOAT_SOFT) != ALC_TRUE) {
         alcCloseDevice(device);
         return false;
     }
@@ -105,7 +133,7 @@ bool AudioOutput::open() {
         return false;
     }
     context_ = context;
-    if (!loopback_) {
+    if (!mixesIntoMemory()) {
         ALCint frequency = 0;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
         sampleRate_ = frequency;
@@ -135,6 +163,10 @@ void AudioOutput::createReverb() {
 }
 
 void AudioOutput::close() {
+    // First, and outside the mixing lock that its thread takes: no frame is asked for after this.
+    serverOutput_.store(false, std::memory_order_release);
+    stream_.reset();
+    longestBufferFrames_.store(0, std::memory_order_relaxed);
     std::lock_guard guard(mixing_);
     ALCdevice* device = device_.exchange(nullptr, std::memory_order_acq_rel);
     if (context_ != nullptr) {
@@ -209,6 +241,14 @@ AudioOutput::BufferId AudioOutput::createBuffer(const DecodedSample& sample) {
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         return noBuffer;
+    }
+    if (sample.sampleRate > 0) {
+        const std::int64_t frames =
+            (std::int64_t{sample.frameCount} * sampleRate_ + sample.sampleRate - 1) /
+            sample.sampleRate;
+        if (frames > longestBufferFrames_.load(std::memory_order_relaxed)) {
+            longestBufferFrames_.store(frames, std::memory_order_relaxed);
+        }
     }
     return buffer;
 }
@@ -285,6 +325,9 @@ void AudioOutput::stopVoice(VoiceId voice) {
 void AudioOutput::startVoice(VoiceId voice) {
     if (voice != noVoice && makeCurrent()) {
         alSourcePlay(voice);
+        if (stream_ != nullptr) {
+            stream_->wake(longestBufferFrames_.load(std::memory_order_relaxed));
+        }
     }
 }
 
@@ -319,7 +362,12 @@ void AudioOutput::applyEnvironment(bool spatial, float reverbBlend) {
     const ALfloat orientation[] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListenerfv(AL_ORIENTATION, orientation);
     if (reverbSlot_ != 0) {
-        alAuxiliaryEffectSlotf(reverbSlot_, AL_EFFECTSLOT_GAIN, spatial ? reverbBlend : 0.0f);
+        const float wet = spatial ? reverbBlend : 0.0f;
+        // A slot at no gain still runs its effect on every mixed frame: without a wet part the
+        // reverb is taken out of the slot.
+        alAuxiliaryEffectSloti(reverbSlot_, AL_EFFECTSLOT_EFFECT,
+                               wet > 0.0f ? static_cast<ALint>(reverbEffect_) : AL_EFFECT_NULL);
+        alAuxiliaryEffectSlotf(reverbSlot_, AL_EFFECTSLOT_GAIN, wet);
     }
 }
 
@@ -327,13 +375,25 @@ void AudioOutput::render(float* out, int frames) {
     if (frames <= 0) {
         return;
     }
+    if (!loopback_) {
+        std::fill(out, out + std::size_t{2} * static_cast<std::size_t>(frames), 0.0f);
+        return;
+    }
+    mix(out, frames);
+}
+
+void AudioOutput::mix(float* out, int frames) {
     std::lock_guard guard(mixing_);
     ALCdevice* device = device_.load(std::memory_order_acquire);
-    if (!loopback_ || device == nullptr) {
+    if (device == nullptr) {
         std::fill(out, out + std::size_t{2} * static_cast<std::size_t>(frames), 0.0f);
         return;
     }
     alcRenderSamplesSOFT(device, out, frames);
+}
+
+bool AudioOutput::isMixing() const {
+    return stream_ != nullptr && !stream_->isCorked();
 }
 
 bool AudioOutput::hrtfActive() const {
@@ -350,6 +410,9 @@ std::optional<std::chrono::nanoseconds> AudioOutput::deviceLatency() const {
     ALCdevice* device = device_.load(std::memory_order_acquire);
     if (device == nullptr) {
         return std::nullopt;
+    }
+    if (stream_ != nullptr) {
+        return stream_->latency();
     }
     // OpenAL Soft 1.19 answers this without listing ALC_SOFT_device_clock among its extensions.
     alcGetError(device);

@@ -11,9 +11,15 @@
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;
+class PulseAudioStream;
 
 // One OpenAL Soft device with its context: the system's default output, or a loopback device that
 // renders into memory. Buffers hold decoded samples; voices are sources, each bound to one buffer.
+//
+// The system's default output is, where a PulseAudio (or PipeWire) server answers, our own
+// low-latency stream to it, fed by an OpenAL loopback device that mixes only while something
+// sounds; elsewhere OpenAL's own default device (ALSA, JACK, ...). Once a server was in use, a
+// lost output is looked for on a server again: it restarts in a moment.
 //
 // Threads: isRunning() may be called from any thread. Voice operations (position, stop, start,
 // state) may run on any thread while nothing replaces the device; everything else belongs to the
@@ -72,10 +78,17 @@ public:
     bool hrtfActive() const;
     // What the device reports as its output latency, when it can tell.
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
+    // True while the output goes to a sound server through our own stream.
+    bool usesSoundServer() const { return stream_ != nullptr; }
+    // Our own stream only: false while it is corked for quiet and nothing mixes.
+    bool isMixing() const;
 
 private:
     AudioOutput(bool loopback, int sampleRate);
     bool open();
+    // Mixes into memory: a loopback device, or the one that feeds our stream.
+    bool mixesIntoMemory() const { return loopback_ || stream_ != nullptr; }
+    void mix(float* out, int frames);
     bool makeCurrent() const;
     void createReverb();
     void resetAttributes(int* attributes, bool hrtf) const;
@@ -88,7 +101,17 @@ private:
     std::uint32_t reverbSlot_ = 0;
     bool hrtfRequested_ = true;
     std::chrono::steady_clock::time_point nextAttempt_{};
-    // A loopback device mixes on whichever thread calls render(); OpenAL leaves it to us to keep
-    // that away from a device reset, as it stops its own mixer thread for a real device.
+    std::unique_ptr<PulseAudioStream> stream_;
+    // What isRunning() reads of the stream, from any thread: the stream itself may be replaced
+    // meanwhile.
+    std::atomic<bool> serverOutput_{false};
+    std::atomic<bool> serverConnected_{false};
+    // Set once a server carried the output.
+    bool serverSeen_ = false;
+    // The longest buffer, in output frames: how long a started voice may sound.
+    std::atomic<std::int64_t> longestBufferFrames_{0};
+    // A loopback device mixes on whichever thread calls render() (or on the stream's); OpenAL
+    // leaves it to us to keep that away from a device reset, as it stops its own mixer thread for
+    // a real device.
     std::mutex mixing_;
 };

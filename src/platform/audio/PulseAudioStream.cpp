@@ -1,0 +1,358 @@
+#include "platform/audio/PulseAudioStream.h"
+
+#include <pulse/pulseaudio.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr std::size_t frameBytes = 2 * sizeof(float);
+
+int environmentFrames(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return fallback;
+    }
+    const int frames = std::atoi(value);
+    return frames >= 16 && frames <= 65536 ? frames : fallback;
+}
+
+// The main loop's lock for one scope.
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop) {
+        pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~MainloopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* mainloop_;
+};
+
+void dropOperation(pa_operation* operation) {
+    if (operation != nullptr) {
+        pa_operation_unref(operation);
+    }
+}
+
+// Waits, under the main loop's lock, until the operation finished; the callbacks signal.
+void waitFor(pa_threaded_mainloop* mainloop, pa_operation* operation) {
+    if (operation == nullptr) {
+        return;
+    }
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(mainloop);
+    }
+    pa_operation_unref(operation);
+}
+
+} // namespace
+
+PulseAudioStream::Options PulseAudioStream::defaultOptions() {
+    Options options;
+    options.bufferFrames = environmentFrames("TASTOLINO_PULSE_BUFFER_FRAMES", options.bufferFrames);
+    options.requestFrames =
+        environmentFrames("TASTOLINO_PULSE_REQUEST_FRAMES",
+                          std::min(options.requestFrames, options.bufferFrames / 2));
+    return options;
+}
+
+std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(RenderFunction render,
+                                                            LostFunction lost, Options options,
+                                                            std::chrono::milliseconds timeout) {
+    std::unique_ptr<PulseAudioStream> stream(
+        new PulseAudioStream(std::move(render), std::move(lost), options));
+    if (!stream->open(timeout)) {
+        return nullptr;
+    }
+    return stream;
+}
+
+PulseAudioStream::PulseAudioStream(RenderFunction render, LostFunction lost, Options options)
+    : render_(std::move(render)), lost_(std::move(lost)), options_(options) {}
+
+void PulseAudioStream::markLost() {
+    if (connected_.exchange(false, std::memory_order_acq_rel) && lost_) {
+        lost_();
+    }
+}
+
+PulseAudioStream::~PulseAudioStream() {
+    if (mainloop_ == nullptr) {
+        return;
+    }
+    // For measuring the buffer size: whether the server ever ran dry.
+    if (std::getenv("TASTOLINO_AUDIO_STATS") != nullptr && stream_ != nullptr) {
+        std::fprintf(stderr, "audio stream: %d frames buffered, %llu underflows, %llu corks\n",
+                     options_.bufferFrames, static_cast<unsigned long long>(underflows()),
+                     static_cast<unsigned long long>(corks()));
+    }
+    {
+        MainloopLock lock(mainloop_);
+        if (stream_ != nullptr) {
+            // No callback may reach this object once the destructor returns.
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+        if (context_ != nullptr) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+            context_ = nullptr;
+        }
+    }
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_threaded_mainloop_free(mainloop_);
+}
+
+bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
+    mainloop_ = pa_threaded_mainloop_new();
+    if (mainloop_ == nullptr) {
+        return false;
+    }
+    pa_threaded_mainloop_set_name(mainloop_, "Tastolino.Audio");
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Tastolino");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tastolino");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), "Tastolino",
+                                            properties);
+    pa_proplist_free(properties);
+    if (context_ == nullptr) {
+        return false;
+    }
+    pa_context_set_state_callback(context_, &PulseAudioStream::contextStateChanged, this);
+    // Never start a server: where none runs, OpenAL's own devices take over.
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return false;
+    }
+    if (pa_threaded_mainloop_start(mainloop_) < 0) {
+        return false;
+    }
+    MainloopLock lock(mainloop_);
+    if (!waitForReady(timeout)) {
+        return false;
+    }
+
+    // The server's own rate spares it a resampler (and its delay).
+    std::uint32_t rate = 48000;
+    auto serverInfo = [](pa_context*, const pa_server_info* info, void* data) {
+        auto* self = static_cast<PulseAudioStream*>(data);
+        if (info != nullptr && pa_sample_spec_valid(&info->sample_spec) != 0) {
+            self->sampleRate_ = static_cast<int>(info->sample_spec.rate);
+        }
+        pa_threaded_mainloop_signal(self->mainloop_, 0);
+    };
+    waitFor(mainloop_, pa_context_get_server_info(context_, serverInfo, this));
+    if (sampleRate_ >= 8000 && sampleRate_ <= 192000) {
+        rate = static_cast<std::uint32_t>(sampleRate_);
+    }
+    sampleRate_ = static_cast<int>(rate);
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
+    stream_ = pa_stream_new(context_, "Key sounds", &spec, nullptr);
+    if (stream_ == nullptr) {
+        return false;
+    }
+    pa_stream_set_state_callback(stream_, &PulseAudioStream::streamStateChanged, this);
+    pa_stream_set_write_callback(stream_, &PulseAudioStream::writeRequested, this);
+    pa_stream_set_underflow_callback(stream_, &PulseAudioStream::underflowed, this);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = static_cast<std::uint32_t>(options_.bufferFrames) * frameBytes;
+    attributes.prebuf = static_cast<std::uint32_t>(-1);
+    attributes.minreq = static_cast<std::uint32_t>(options_.requestFrames) * frameBytes;
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    // The target buffer is the whole latency, the sink's included; the stream starts corked and
+    // follows the default sink (no device named).
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        return false;
+    }
+    return waitForReady(timeout);
+}
+
+bool PulseAudioStream::waitForReady(std::chrono::milliseconds timeout) {
+    timedOut_ = false;
+    auto expired = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+        auto* self = static_cast<PulseAudioStream*>(data);
+        self->timedOut_ = true;
+        pa_threaded_mainloop_signal(self->mainloop_, 0);
+    };
+    pa_time_event* timer = pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC,
+        expired, this);
+    bool ready = false;
+    while (!timedOut_) {
+        const pa_context_state_t contextState = pa_context_get_state(context_);
+        if (!PA_CONTEXT_IS_GOOD(contextState)) {
+            break;
+        }
+        if (stream_ == nullptr) {
+            if (contextState == PA_CONTEXT_READY) {
+                ready = true;
+                break;
+            }
+        } else {
+            const pa_stream_state_t streamState = pa_stream_get_state(stream_);
+            if (!PA_STREAM_IS_GOOD(streamState)) {
+                break;
+            }
+            if (streamState == PA_STREAM_READY) {
+                ready = true;
+                break;
+            }
+        }
+        pa_threaded_mainloop_wait(mainloop_);
+    }
+    if (timer != nullptr) {
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+    }
+    connected_.store(ready && stream_ != nullptr, std::memory_order_release);
+    return ready;
+}
+
+void PulseAudioStream::contextStateChanged(pa_context* context, void* data) {
+    auto* self = static_cast<PulseAudioStream*>(data);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        self->markLost();
+    }
+    pa_threaded_mainloop_signal(self->mainloop_, 0);
+}
+
+void PulseAudioStream::streamStateChanged(pa_stream* stream, void* data) {
+    auto* self = static_cast<PulseAudioStream*>(data);
+    // A stream whose sink went away with nowhere to move to ends here, as does one whose server
+    // quit.
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        self->markLost();
+    }
+    pa_threaded_mainloop_signal(self->mainloop_, 0);
+}
+
+void PulseAudioStream::underflowed(pa_stream*, void* data) {
+    static_cast<PulseAudioStream*>(data)->underflows_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PulseAudioStream::writeRequested(pa_stream*, std::size_t bytes, void* data) {
+    auto* self = static_cast<PulseAudioStream*>(data);
+    if (!self->priorityRaised_) {
+        self->priorityRaised_ = true;
+        // A real-time slot where the system grants one (rtkit's usual ceiling is above this);
+        // a normal thread otherwise.
+        sched_param parameter{};
+        parameter.sched_priority = 5;
+        sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &parameter);
+    }
+    // A corked stream leaves the request standing: wake() fills it with the fresh sound.
+    if (self->corked_.load()) {
+        return;
+    }
+    self->fill(bytes);
+}
+
+void PulseAudioStream::fill(std::size_t bytes) {
+    const std::uint64_t sequence = wakeSequence_.load();
+    if (sequence != seenSequence_) {
+        seenSequence_ = sequence;
+        framesToRender_ = std::max(framesToRender_, minimumFrames_.load());
+        quietFrames_ = 0;
+    }
+    while (bytes >= frameBytes) {
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream_, &data, &size) < 0 || data == nullptr) {
+            break;
+        }
+        size -= size % frameBytes;
+        if (size == 0) {
+            pa_stream_cancel_write(stream_);
+            break;
+        }
+        auto* samples = static_cast<float*>(data);
+        const int frames = static_cast<int>(size / frameBytes);
+        render_(samples, frames);
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < size / sizeof(float); ++i) {
+            peak = std::max(peak, std::fabs(samples[i]));
+        }
+        if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            break;
+        }
+        bytes -= size;
+        framesToRender_ -= frames;
+        quietFrames_ = peak < options_.quietPeak ? quietFrames_ + frames : 0;
+    }
+    afterRender();
+}
+
+void PulseAudioStream::afterRender() {
+    const std::int64_t holdFrames =
+        static_cast<std::int64_t>(sampleRate_) * options_.quietHold.count() / 1000;
+    if (framesToRender_ > 0 || quietFrames_ < holdFrames) {
+        return;
+    }
+    corked_.store(true);
+    if (wakeSequence_.load() != seenSequence_) {
+        corked_.store(false);
+        return;
+    }
+    cork(true);
+    corks_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PulseAudioStream::cork(bool corked) {
+    dropOperation(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+    if (corked) {
+        // What is queued is quiet; dropped, it cannot delay the next sound.
+        dropOperation(pa_stream_flush(stream_, nullptr, nullptr));
+    }
+}
+
+void PulseAudioStream::wake(std::int64_t minimumFrames) {
+    minimumFrames_.store(minimumFrames);
+    wakeSequence_.fetch_add(1);
+    if (!corked_.load()) {
+        return;
+    }
+    MainloopLock lock(mainloop_);
+    if (!corked_.load() || !isConnected()) {
+        return;
+    }
+    corked_.store(false);
+    cork(false);
+    // The request the server made while the stream was corked: rendered now, with the new voice.
+    const std::size_t writable = pa_stream_writable_size(stream_);
+    if (writable != static_cast<std::size_t>(-1)) {
+        fill(writable);
+    }
+}
+
+std::optional<std::chrono::nanoseconds> PulseAudioStream::latency() const {
+    MainloopLock lock(mainloop_);
+    if (!isConnected()) {
+        return std::nullopt;
+    }
+    auto updated = [](pa_stream*, int, void* data) {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(data), 0);
+    };
+    waitFor(mainloop_, pa_stream_update_timing_info(stream_, updated, mainloop_));
+    pa_usec_t microseconds = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &microseconds, &negative) < 0) {
+        return std::nullopt;
+    }
+    return negative != 0 ? std::chrono::nanoseconds(0)
+                         : std::chrono::nanoseconds(microseconds * 1000);
+}
