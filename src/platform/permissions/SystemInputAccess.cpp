@@ -1,6 +1,7 @@
 #include "platform/permissions/SystemInputAccess.h"
 
 #include "platform/input/SystemKeyEventSource.h"
+#include "platform/paths/ExecutableLocation.h"
 #include "platform/paths/ResourceDirectory.h"
 
 #include <QDesktopServices>
@@ -48,6 +49,14 @@ QString revokeScript() {
 }
 
 } // namespace
+
+std::filesystem::path SystemInputAccess::defaultHelperFolder() {
+    const auto programFolder = ExecutableLocation::directory();
+    if (programFolder.empty()) {
+        return {};
+    }
+    return (programFolder.parent_path() / TASTOLINO_HELPER_SUBDIR).lexically_normal();
+}
 
 SystemInputAccess::SystemInputAccess(std::filesystem::path helperFolder)
     : helperFolder_(std::move(helperFolder)) {}

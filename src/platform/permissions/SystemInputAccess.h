@@ -18,8 +18,10 @@
 // seen the exact rule (grantToConfirm()).
 class SystemInputAccess : public InputAccess {
 public:
-    // `helperFolder` is where the package installs the helpers.
-    explicit SystemInputAccess(std::filesystem::path helperFolder = TASTOLINO_HELPER_DIR);
+    // `helperFolder` holds the helpers: by default <installation>/libexec/tastolino, beside the
+    // program's bin/.
+    explicit SystemInputAccess(std::filesystem::path helperFolder = defaultHelperFolder());
+    static std::filesystem::path defaultHelperFolder();
 
     bool hasListenAccess() override;
     QString grantToConfirm() override;
