@@ -126,7 +126,10 @@ protected:
                 << "a key on the keyboard does not reach the monitor's consumer";
             EXPECT_EQ(sounded(), expected.keysSound) << "a key from the keyboard";
         } else {
-            // stop() returns once the source is closed, and start() asks for access at once.
+            // stop() returns once the source is closed, and start() asks for access at once. A
+            // slow machine (sanitizers, a busy CI) may need longer than the settling time for
+            // the posted refresh and its reaction.
+            processEventsUntil([&] { return sourcesAlive == 0; });
             EXPECT_EQ(sourcesAlive, 0) << "the monitor still listens";
             EXPECT_EQ(monitorStarts, startsBefore) << "the monitor was started";
         }
