@@ -1,0 +1,71 @@
+#include "UI/GlassShadow.h"
+
+#include "UI/Palette.h"
+#include "UI/SoftShadow.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+int margin() {
+    return static_cast<int>(std::ceil(GlassShadow::radius * 2 + GlassShadow::offsetDown));
+}
+
+} // namespace
+
+GlassShadow::GlassShadow(QWidget* surface, ShapeFunction shape)
+    : QWidget(surface->parentWidget()), surface_(surface), shape_(std::move(shape)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    surface->installEventFilter(this);
+    Palette::repaintOnChange(this);
+    follow();
+}
+
+bool GlassShadow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == surface_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GlassShadow::follow() {
+    if (parentWidget() != surface_->parentWidget()) {
+        setParent(surface_->parentWidget());
+    }
+    if (parentWidget() == nullptr) {
+        return;
+    }
+    const int m = margin();
+    setGeometry(surface_->geometry().adjusted(-m, -m, m, m));
+    setVisible(surface_->isVisible());
+    stackUnder(surface_);
+}
+
+void GlassShadow::paintEvent(QPaintEvent*) {
+    const int m = margin();
+    QPainterPath surfaceShape = shape_(QRectF(surface_->rect()));
+    surfaceShape.translate(m, m);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    painter.setClipPath(outside.subtracted(surfaceShape));
+    SoftShadow::paint(painter, surfaceShape, Palette::current().glassShadow, radius, 0.0,
+                      offsetDown);
+}

@@ -1,0 +1,62 @@
+#include "Gallery.h"
+#include "UI/SymbolImage.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // Drawn off screen: the tool needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tastolino-gallery"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Draws the pieces Tastolino's windows are made of into PNG files."));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Folder for every component's PNG files."),
+                                 QStringLiteral("DIR"));
+    const QCommandLineOption menubar(QStringLiteral("menubar-icon-pngs"),
+                                     QStringLiteral("Folder for the tray icon's PNG sizes only."),
+                                     QStringLiteral("DIR"));
+    parser.addOption(out);
+    parser.addOption(menubar);
+    parser.process(application);
+    if (!parser.isSet(out) && !parser.isSet(menubar)) {
+        std::fputs("tastolino-gallery: give --out DIR (or --menubar-icon-pngs DIR)\n", stderr);
+        return 2;
+    }
+
+    std::vector<QString> written;
+    for (const auto& [option, render] : {std::pair{&out, &Gallery::renderAll},
+                                         std::pair{&menubar, &Gallery::renderMenubarIcons}}) {
+        if (!parser.isSet(*option)) {
+            continue;
+        }
+        QDir folder(parser.value(*option));
+        if (!folder.mkpath(QStringLiteral("."))) {
+            std::fprintf(stderr, "tastolino-gallery: cannot make %s\n", qPrintable(folder.path()));
+            return 1;
+        }
+        const auto files = render(folder);
+        if (files.empty()) {
+            std::fprintf(stderr, "tastolino-gallery: could not write into %s\n",
+                         qPrintable(folder.path()));
+            return 1;
+        }
+        written.insert(written.end(), files.begin(), files.end());
+    }
+    if (const auto missing = SymbolImage::missingNames(); !missing.empty()) {
+        for (const auto& name : missing) {
+            std::fprintf(stderr, "tastolino-gallery: no icon named \"%s\"\n", name.c_str());
+        }
+        return 1;
+    }
+    std::printf("%zu files\n", written.size());
+    return 0;
+}
