@@ -2,6 +2,7 @@
 
 #include "TypingVisualizer/VisualizerPositionIcon.h"
 #include "UI/ContinuousCorners.h"
+#include "UI/FadedPainting.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -113,10 +114,11 @@ void VisualizerPositionPicker::mouseReleaseEvent(QMouseEvent* event) {
 void VisualizerPositionPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity);
-    for (const VisualizerPosition position : VisualizerPosition::allCases()) {
-        paintCell(painter, position);
-    }
+    paintFaded(*this, painter, isEnabled() ? 1.0 : disabledOpacity, [this](QPainter& layer) {
+        for (const VisualizerPosition position : VisualizerPosition::allCases()) {
+            paintCell(layer, position);
+        }
+    });
 }
 
 void VisualizerPositionPicker::paintCell(QPainter& painter, VisualizerPosition position) const {

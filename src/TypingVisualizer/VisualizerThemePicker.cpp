@@ -1,6 +1,7 @@
 #include "TypingVisualizer/VisualizerThemePicker.h"
 
 #include "TypingVisualizer/VisualizerThemeSwatch.h"
+#include "UI/FadedPainting.h"
 #include "UI/Palette.h"
 #include "UI/TextStyles.h"
 
@@ -96,7 +97,11 @@ void VisualizerThemePicker::mouseReleaseEvent(QMouseEvent* event) {
 void VisualizerThemePicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity);
+    paintFaded(*this, painter, isEnabled() ? 1.0 : disabledOpacity,
+               [this](QPainter& layer) { paintCells(layer); });
+}
+
+void VisualizerThemePicker::paintCells(QPainter& painter) const {
     const Palette palette = Palette::current();
     for (const VisualizerTheme theme : VisualizerTheme::allCases()) {
         const bool selected = theme == selection_;

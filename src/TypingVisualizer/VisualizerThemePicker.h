@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 // Chooses the overlay's colour theme: a grid of five columns, 8 points apart, each cell a theme
 // swatch over its name. A click writes the clicked theme, the selected one too. Disabled, the
 // picker does not react, shows its names in the disabled colour and is drawn at 0.45 opacity.
@@ -44,6 +46,7 @@ protected:
 
 private:
     double cellHeight() const;
+    void paintCells(QPainter& painter) const;
 
     VisualizerTheme selection_;
     std::optional<VisualizerTheme> pressed_;

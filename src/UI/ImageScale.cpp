@@ -1,7 +1,12 @@
 #include "UI/ImageScale.h"
 
 #include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScreen>
+
+#include <cmath>
 
 namespace ImageScale {
 
@@ -16,3 +21,14 @@ double mainScreen() {
 }
 
 } // namespace ImageScale
+
+double ImageScale::forPainter(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr && engine->paintDevice() != nullptr
+                                     ? engine->paintDevice()
+                                     : painter.device();
+    const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+    const QTransform& transform = painter.worldTransform();
+    const double scaling = std::sqrt(std::abs(transform.determinant()));
+    return ratio * (scaling > 0.0 ? scaling : 1.0);
+}

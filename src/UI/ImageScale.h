@@ -1,5 +1,6 @@
 #pragma once
 
+class QPainter;
 class QScreen;
 
 namespace ImageScale {
@@ -9,5 +10,9 @@ namespace ImageScale {
 double forScreen(const QScreen* screen);
 // The same for the primary screen.
 double mainScreen();
+
+// Device pixels per point where `painter` draws now: the pixel ratio of the device it really
+// paints on (also when a widget is rendered into an image) times its own scaling.
+double forPainter(const QPainter& painter);
 
 } // namespace ImageScale

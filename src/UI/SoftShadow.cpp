@@ -1,5 +1,7 @@
 #include "UI/SoftShadow.h"
 
+#include "UI/ImageScale.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -46,8 +48,7 @@ void paint(QPainter& painter, const QPainterPath& shape, const QColor& color, do
     if (shape.isEmpty() || color.alpha() == 0) {
         return;
     }
-    const QPaintDevice* device = painter.device();
-    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    const double ratio = ImageScale::forPainter(painter);
     const QRectF bounds =
         shape.boundingRect().adjusted(-radius * 2, -radius * 2, radius * 2, radius * 2);
     const int width = static_cast<int>(std::ceil(bounds.width() * ratio));

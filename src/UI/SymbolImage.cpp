@@ -1,5 +1,6 @@
 #include "UI/SymbolImage.h"
 
+#include "UI/ImageScale.h"
 #include "platform/paths/ResourceDirectory.h"
 
 #include <QFile>
@@ -125,9 +126,7 @@ void paint(QPainter& painter, std::string_view name, const QRectF& box, const QC
     if (side <= 0) {
         return;
     }
-    const QPaintDevice* device = painter.device();
-    const double ratio = (device ? device->devicePixelRatioF() : 1.0) *
-                         std::max(1.0, painter.worldTransform().m11());
+    const double ratio = ImageScale::forPainter(painter);
     const QImage tinted = image(name, side, color, ratio, weight);
     // On whole device pixels, so the image is copied, not resampled.
     const auto snap = [ratio](double value) {
