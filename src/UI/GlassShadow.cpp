@@ -22,6 +22,11 @@ GlassShadow::GlassShadow(QWidget* surface, ShapeFunction shape)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     surface->installEventFilter(this);
+    // A shadow without its surface has nothing to fall from.
+    connect(surface, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
     Palette::repaintOnChange(this);
     follow();
 }
@@ -45,6 +50,9 @@ bool GlassShadow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GlassShadow::follow() {
+    if (surface_ == nullptr) {
+        return;
+    }
     if (parentWidget() != surface_->parentWidget()) {
         setParent(surface_->parentWidget());
     }
@@ -58,6 +66,9 @@ void GlassShadow::follow() {
 }
 
 void GlassShadow::paintEvent(QPaintEvent*) {
+    if (surface_ == nullptr) {
+        return;
+    }
     const int m = margin();
     QPainterPath surfaceShape = shape_(QRectF(surface_->rect()));
     surfaceShape.translate(m, m);

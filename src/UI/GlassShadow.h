@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,6 @@ protected:
 private:
     void follow();
 
-    QWidget* surface_;
+    QPointer<QWidget> surface_;
     ShapeFunction shape_;
 };

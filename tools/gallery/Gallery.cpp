@@ -313,12 +313,18 @@ void drawOnPanels(Writer& writer, const QString& file, const QString& name) {
 
 } // namespace
 
-std::vector<QString> renderAll(const QDir& out) {
+std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
     auto& scheme = DesktopColorScheme::shared();
     std::vector<QString> files;
     for (const auto& [name, value] :
          {std::pair{QStringLiteral("light-"), DesktopColorScheme::Scheme::light},
           std::pair{QStringLiteral("dark-"), DesktopColorScheme::Scheme::dark}}) {
+        const bool wanted =
+            schemes == Schemes::both ||
+            (schemes == Schemes::light) == (value == DesktopColorScheme::Scheme::light);
+        if (!wanted) {
+            continue;
+        }
         scheme.setOverride(value);
         Writer writer(out, name);
         drawScheme(writer);

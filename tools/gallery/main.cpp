@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv) {
     // Drawn off screen: the tool needs no display.
@@ -24,17 +25,35 @@ int main(int argc, char** argv) {
     const QCommandLineOption menubar(QStringLiteral("menubar-icon-pngs"),
                                      QStringLiteral("Folder for the tray icon's PNG sizes only."),
                                      QStringLiteral("DIR"));
+    const QCommandLineOption scheme(QStringLiteral("scheme"),
+                                    QStringLiteral("light, dark or both (the default)."),
+                                    QStringLiteral("SCHEME"), QStringLiteral("both"));
     parser.addOption(out);
     parser.addOption(menubar);
+    parser.addOption(scheme);
     parser.process(application);
+    Gallery::Schemes schemes = Gallery::Schemes::both;
+    if (parser.value(scheme) == QLatin1String("light")) {
+        schemes = Gallery::Schemes::light;
+    } else if (parser.value(scheme) == QLatin1String("dark")) {
+        schemes = Gallery::Schemes::dark;
+    } else if (parser.value(scheme) != QLatin1String("both")) {
+        std::fputs("tastolino-gallery: --scheme is light, dark or both\n", stderr);
+        return 2;
+    }
     if (!parser.isSet(out) && !parser.isSet(menubar)) {
         std::fputs("tastolino-gallery: give --out DIR (or --menubar-icon-pngs DIR)\n", stderr);
         return 2;
     }
 
     std::vector<QString> written;
-    for (const auto& [option, render] : {std::pair{&out, &Gallery::renderAll},
-                                         std::pair{&menubar, &Gallery::renderMenubarIcons}}) {
+    using Render = std::function<std::vector<QString>(const QDir&)>;
+    const Render renderComponents = [schemes](const QDir& folder) {
+        return Gallery::renderAll(folder, schemes);
+    };
+    const Render renderMenubar = &Gallery::renderMenubarIcons;
+    for (const auto& [option, render] :
+         {std::pair{&out, renderComponents}, std::pair{&menubar, renderMenubar}}) {
         if (!parser.isSet(*option)) {
             continue;
         }

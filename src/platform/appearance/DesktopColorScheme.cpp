@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -83,8 +85,16 @@ void DesktopColorScheme::askPortal() {
     if (!bus.isConnected()) {
         return;
     }
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-                this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // QtDBus learns its own types (the variant among them) only when it first needs one; until
+    // then it refuses to connect a slot that takes one, and no change would ever arrive.
+    QDBusMetaType::typeToSignature(QMetaType::fromType<QDBusVariant>());
+    const bool watching =
+        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                    this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    if (!watching) {
+        qWarning("Cannot watch the desktop's colour scheme: %s",
+                 qPrintable(bus.lastError().message()));
+    }
     // Asked without waiting: a portal that is still starting must not hold up the first window.
     // Until it answers the palette decides.
     auto message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
