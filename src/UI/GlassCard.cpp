@@ -14,7 +14,12 @@ GlassCard::GlassCard(const ContentBuilder& content, QWidget* parent)
     column_->setContentsMargins(padding, padding, padding, padding);
     content_ = content ? content() : QList<QWidget*>{};
     for (QWidget* element : content_) {
-        column_->addWidget(element, 0, Qt::AlignLeft);
+        // An element that can grow takes the card's width (a row, a wrapping text); one that
+        // cannot sits at the leading edge. Aligning a growing one too would hold it to its
+        // preferred width while its height is worked out for the full width, cutting off text.
+        const bool grows = (element->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag) &&
+                           element->maximumWidth() == QWIDGETSIZE_MAX;
+        column_->addWidget(element, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     Palette::repaintOnChange(this);

@@ -1,5 +1,6 @@
 #include "UI/GlassShadow.h"
 
+#include "UI/ImageScale.h"
 #include "UI/Palette.h"
 #include "UI/SoftShadow.h"
 
@@ -69,14 +70,24 @@ void GlassShadow::paintEvent(QPaintEvent*) {
     if (surface_ == nullptr) {
         return;
     }
-    const int m = margin();
-    QPainterPath surfaceShape = shape_(QRectF(surface_->rect()));
-    surfaceShape.translate(m, m);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()));
-    painter.setClipPath(outside.subtracted(surfaceShape));
-    SoftShadow::paint(painter, surfaceShape, Palette::current().glassShadow, radius, 0.0,
-                      offsetDown);
+    const double ratio = ImageScale::forPainter(painter);
+    const QColor colour = Palette::current().glassShadow;
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio || cacheColor_ != colour) {
+        const int m = margin();
+        QPainterPath surfaceShape = shape_(QRectF(surface_->rect()));
+        surfaceShape.translate(m, m);
+        cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(ratio);
+        cache_.fill(Qt::transparent);
+        QPainter layer(&cache_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        SoftShadow::paint(layer, surfaceShape, colour, radius, 0.0, offsetDown);
+        // Nothing under the surface itself, where it would show through the glass.
+        layer.setCompositionMode(QPainter::CompositionMode_Clear);
+        layer.fillPath(surfaceShape, Qt::black);
+        cacheColor_ = colour;
+    }
+    painter.drawImage(QPointF(0, 0), cache_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -27,6 +29,11 @@ protected:
 
 private:
     void follow();
+
+    // The drawn shadow, kept while size, pixel ratio and colour stay: the surface above may
+    // repaint every frame of an animation, and this with it.
+    QImage cache_;
+    QColor cacheColor_;
 
     QPointer<QWidget> surface_;
     ShapeFunction shape_;

@@ -33,11 +33,24 @@ double strokeWidth(SymbolWeight weight) {
     return 1.75;
 }
 
+struct TintedKey {
+    std::string name;
+    int pixels;
+    QRgb colour;
+    SymbolWeight weight;
+    auto operator<=>(const TintedKey&) const = default;
+};
+
 struct Store {
     // Renderers by name and weight; a null entry marks a name without a usable file.
     std::map<std::pair<std::string, SymbolWeight>, std::unique_ptr<QSvgRenderer>> renderers;
+    // Finished images: a bar animating repaints its symbols every frame.
+    std::map<TintedKey, QImage> tinted;
     std::set<std::string> missing;
 };
+
+// Enough for every symbol of every window in a few sizes and colours.
+constexpr std::size_t tintedCacheLimit = 512;
 
 Store& store() {
     static Store instance;
@@ -101,6 +114,12 @@ double boxSize(double points) {
 QImage image(std::string_view name, double side, const QColor& color, double devicePixelRatio,
              SymbolWeight weight) {
     const int pixels = std::max(1, static_cast<int>(std::lround(side * devicePixelRatio)));
+    auto& cache = store().tinted;
+    const TintedKey key{std::string(name), pixels, color.rgba(), weight};
+    if (const auto found = cache.find(key);
+        found != cache.end() && found->second.devicePixelRatio() == devicePixelRatio) {
+        return found->second;
+    }
     QImage result(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     {
@@ -117,6 +136,10 @@ QImage image(std::string_view name, double side, const QColor& color, double dev
         painter.fillRect(box, color);
     }
     result.setDevicePixelRatio(devicePixelRatio);
+    if (cache.size() >= tintedCacheLimit) {
+        cache.clear();
+    }
+    cache.insert_or_assign(key, result);
     return result;
 }
 

@@ -47,6 +47,32 @@ TEST(GlassCardTest, ElementsSitInsideThePaddingAndTheCardSpansItsContainer) {
     }
 }
 
+// A wrapping text takes the card's width and all the height it needs at that width: nothing is
+// cut off at the bottom.
+TEST(GlassCardTest, WrappingTextSpansTheCardAndKeepsAllItsLines) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    QLabel* text = nullptr;
+    auto* card = new GlassCard([&] {
+        text = new QLabel(QStringLiteral(
+            "Shows a keyboard on the screen that lights up every key as you press it, in the "
+            "colours of the theme you choose, wherever you choose to place it."));
+        text->setWordWrap(true);
+        return QList<QWidget*>{fixedBox(40, 20), text};
+    });
+    column->addWidget(card);
+    column->addStretch();
+    window.resize(260, 400);
+    window.show();
+    column->activate();
+
+    EXPECT_EQ(text->width(), 260 - 2 * GlassCard::padding);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(text->geometry().bottom() + 1 + GlassCard::padding, card->height());
+    EXPECT_EQ(card->content().front()->width(), 40);
+}
+
 // The glass shows in both schemes: translucent inside the rounded shape, nothing beyond its
 // corner, and a one pixel edge.
 TEST(GlassCardTest, TheCardIsATranslucentRoundedSurface) {

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -166,7 +165,8 @@ void drawScheme(Writer& writer) {
                 label(QStringLiteral("Shows a keyboard on screen that lights up the keys you "
                                      "press."),
                       TextStyle::callout, palette.secondary),
-                new QPushButton(QStringLiteral("A button"))};
+                label(QStringLiteral("Caption: the third element, 12 points below."),
+                      TextStyle::caption, palette.tertiary)};
         }));
         writer.save(sheet, QStringLiteral("glass-card-several"));
     }

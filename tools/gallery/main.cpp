@@ -7,7 +7,23 @@
 #include <cstdio>
 #include <functional>
 
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// The off-screen platform says, for every window shown, that it keeps no size hints; that is
+// expected here and would bury anything worth reading.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+        return;
+    }
+    defaultHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    defaultHandler = qInstallMessageHandler(quietHandler);
     // Drawn off screen: the tool needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
