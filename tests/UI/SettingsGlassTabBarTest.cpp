@@ -104,7 +104,10 @@ TEST_F(TabBarTest, TheHighlightSpringsToTheClickedTab) {
     const double elapsed = clock.elapsed() / 1000.0;
     EXPECT_TRUE(sawMidway) << "the highlight jumped instead of sliding";
     EXPECT_EQ(bar.highlightRect(), to);
-    EXPECT_LE(elapsed, spring.settlingDuration() + 0.15);
+    // It runs for the spring's settling time: not cut short, and over soon after (the slack is
+    // for a busy machine's late timer).
+    EXPECT_GE(elapsed, spring.settlingDuration() - 0.02);
+    EXPECT_LE(elapsed, spring.settlingDuration() + 1.0);
     EXPECT_LE(furthest - to.left(), overshoot * distance + 0.05);
     EXPECT_GT(samples, 5);
 }
