@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Core/SoundProfileID.h"
+
+#include <QIcon>
+
+// The menu's swatch image of each switch profile: drawn once per profile at the main screen's
+// pixel ratio (2 with no screen), in its own colours, and kept for the life of the process.
+// Main thread only.
+namespace SwitchSwatchImage {
+
+QIcon image(SoundProfileID profile);
+
+} // namespace SwitchSwatchImage

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Core/VisualizerPosition.h"
+
+#include <QWidget>
+
+#include <optional>
+
+// Chooses where the overlay sits: one wide "follow cursor" cell over a grid of the six fixed
+// places (three columns, 8 points apart). A click writes the clicked place, the selected one
+// too. Disabled, the picker is drawn at 0.45 opacity and ignores clicks; it does not otherwise
+// look disabled.
+class VisualizerPositionPicker : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double spacing = 8.0;
+    static constexpr double cellHeight = 58.0;
+    static constexpr double cornerRadius = 10.0;
+    static constexpr double stackSpacing = 6.0;
+    static constexpr double symbolPoints = 14.0;
+    static constexpr QSizeF iconSize{28, 18};
+    static constexpr double titlePoints = 11.0;
+    static constexpr double minimumTitleScale = 0.85;
+    static constexpr double disabledOpacity = 0.45;
+    static constexpr double minimumColumnWidth = 10.0;
+
+    VisualizerPositionPicker(VisualizerPosition selection, bool isEnabled,
+                             QWidget* parent = nullptr);
+
+    VisualizerPosition selection() const { return selection_; }
+    void setSelection(VisualizerPosition position);
+
+    // The clickable rounded rectangle of a position's cell.
+    QRectF cellRect(VisualizerPosition position) const;
+    std::optional<VisualizerPosition> positionAt(QPointF point) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A cell was clicked: the caller's selection should become `position`.
+    void selectionAssigned(VisualizerPosition position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void paintCell(QPainter& painter, VisualizerPosition position) const;
+
+    VisualizerPosition selection_;
+    std::optional<VisualizerPosition> pressed_;
+};

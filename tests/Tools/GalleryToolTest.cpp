@@ -1,0 +1,74 @@
+#include "support/TemporaryDirectory.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString errors;
+};
+
+Outcome gallery(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(TASTOLINO_GALLERY_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Every piece in both schemes, each a readable picture, the two schemes drawn differently.
+TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
+    TemporaryDirectory folder;
+    const QString out = QString::fromStdString(folder.path().string());
+    const Outcome run = gallery({QStringLiteral("--out"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QStringList pieces = {
+        QStringLiteral("icons@1x"),
+        QStringLiteral("icons@2x"),
+        QStringLiteral("glass-card-single"),
+        QStringLiteral("tab-bar-sound-badges-all"),
+        QStringLiteral("tab-bar-narrow"),
+        QStringLiteral("position-picker-followCursor"),
+        QStringLiteral("position-picker-disabled"),
+        QStringLiteral("theme-picker-sunset"),
+        QStringLiteral("theme-picker-disabled"),
+        QStringLiteral("theme-swatches-selected"),
+        QStringLiteral("position-icons"),
+        QStringLiteral("menu-images"),
+        QStringLiteral("switch-swatches"),
+    };
+    for (const QString& piece : pieces) {
+        SCOPED_TRACE(piece.toStdString());
+        const QImage light(out + QStringLiteral("/light-") + piece + QStringLiteral(".png"));
+        const QImage dark(out + QStringLiteral("/dark-") + piece + QStringLiteral(".png"));
+        ASSERT_FALSE(light.isNull());
+        ASSERT_FALSE(dark.isNull());
+        EXPECT_EQ(light.size(), dark.size());
+        EXPECT_NE(light, dark);
+    }
+    EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
+    EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
+    // 2 schemes × 38 pictures, and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 78);
+}
+
+TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
+    for (const QStringList& arguments :
+         {QStringList{},
+          QStringList{QStringLiteral("--out"), QStringLiteral("/tmp/x"), QStringLiteral("--scheme"),
+                      QStringLiteral("sepia")},
+          QStringList{QStringLiteral("--out"), QStringLiteral("/proc/not-writable")}}) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome run = gallery(arguments);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("tastolino-gallery")))
+            << run.errors.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "platform/appearance/DesktopColorScheme.h"
+#include "support/EventLoop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// The desktop's settings portal as far as the colour scheme goes.
+class SettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit SettingsPortal(QDBusConnection connection) : connection_(std::move(connection)) {}
+
+    uint colorScheme = 1;
+
+    void change(uint value) {
+        colorScheme = value;
+        auto signal = QDBusMessage::createSignal(portalPath,
+                                                 QStringLiteral("org.freedesktop.portal.Settings"),
+                                                 QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(colorScheme));
+        connection_.send(signal);
+    }
+
+public slots:
+    // Like the real portal: the value comes wrapped in one more variant.
+    QDBusVariant Read(const QString& nameSpace, const QString& key) {
+        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
+            key != QLatin1String("color-scheme")) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+    }
+
+private:
+    QDBusConnection connection_;
+};
+
+// A session bus of the test's own, so the desktop's settings never leak in.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000)) {
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+        }
+    }
+    ~PrivateBus() {
+        daemon_.terminate();
+        daemon_.waitForFinished(2000);
+    }
+    bool ok() const { return !address_.isEmpty(); }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// The portal decides while it states a preference and announces changes; with no preference
+// the palette decides; an override from the program wins over both.
+TEST(DesktopColorSchemeTest, FollowsThePortalThenThePalette) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.ok());
+    // The portal on a connection of its own, as another program on the bus.
+    auto connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
+    ASSERT_TRUE(connection.isConnected());
+    SettingsPortal portal(connection);
+    ASSERT_TRUE(connection.registerService(portalService));
+    ASSERT_TRUE(connection.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots));
+    QGuiApplication::setPalette(QPalette(QColor(240, 240, 240)));
+
+    using Scheme = DesktopColorScheme::Scheme;
+    auto& scheme = DesktopColorScheme::shared(); // asks the portal: 1, prefers dark
+    ASSERT_TRUE(runEventsUntil([&] { return scheme.scheme() == Scheme::dark; }, 5s));
+    EXPECT_EQ(scheme.portalScheme(), Scheme::dark);
+
+    int announced = 0;
+    QObject::connect(&scheme, &DesktopColorScheme::schemeChanged, [&] { ++announced; });
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Scheme expected;
+        int announcements;
+    };
+    const std::vector<Step> steps = {
+        {"portal prefers light", [&] { portal.change(2); }, Scheme::light, 1},
+        {"portal prefers dark", [&] { portal.change(1); }, Scheme::dark, 2},
+        {"no preference, light palette", [&] { portal.change(0); }, Scheme::light, 3},
+        {"dark palette", [] { QGuiApplication::setPalette(QPalette(QColor(30, 30, 30))); },
+         Scheme::dark, 4},
+        {"override light", [&] { scheme.setOverride(Scheme::light); }, Scheme::light, 5},
+        {"portal prefers dark under the override", [&] { portal.change(1); }, Scheme::light, 5},
+        {"override lifted", [&] { scheme.setOverride(std::nullopt); }, Scheme::dark, 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(runEventsUntil([&] { return announced == step.announcements; }, 3s))
+            << announced;
+        runEventsFor(50ms);
+        EXPECT_EQ(scheme.scheme(), step.expected);
+        EXPECT_EQ(announced, step.announcements);
+    }
+}
+
+} // namespace
+
+#include "DesktopColorSchemeTest.moc"

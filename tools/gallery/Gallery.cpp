@@ -1,0 +1,375 @@
+#include "Gallery.h"
+
+#include "Core/SettingsTab.h"
+#include "Core/SoundProfileID.h"
+#include "MenuBar/SwitchSwatchImage.h"
+#include "MenuBar/SwitchSwatchView.h"
+#include "TypingVisualizer/VisualizerMenuImages.h"
+#include "TypingVisualizer/VisualizerPositionIcon.h"
+#include "TypingVisualizer/VisualizerPositionPicker.h"
+#include "TypingVisualizer/VisualizerThemePicker.h"
+#include "TypingVisualizer/VisualizerThemeSwatch.h"
+#include "UI/GlassCard.h"
+#include "UI/Palette.h"
+#include "UI/SettingsGlassTabBar.h"
+#include "UI/SymbolImage.h"
+#include "UI/TextStyles.h"
+#include "platform/appearance/DesktopColorScheme.h"
+#include "platform/paths/ResourceDirectory.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace Gallery {
+namespace {
+
+// Components are drawn as on a dense screen, where their details show.
+constexpr double scale = 2.0;
+constexpr int margin = 20;
+
+QString id(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A window-coloured sheet holding one component, `width` points wide.
+class Sheet : public QWidget {
+public:
+    explicit Sheet(int width) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(margin, margin, margin, margin);
+        setFixedWidth(width);
+        setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    void add(QWidget* widget) { layout()->addWidget(widget); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::current().windowBackground);
+    }
+};
+
+class Writer {
+public:
+    Writer(const QDir& out, QString prefix) : out_(out), prefix_(std::move(prefix)) {}
+
+    bool save(const QImage& image, const QString& name) {
+        const QString path = out_.filePath(prefix_ + name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            ok_ = false;
+            return false;
+        }
+        written_.push_back(path);
+        return true;
+    }
+
+    // Lays the sheet out as it would be shown, then draws it.
+    void save(Sheet& sheet, const QString& name) {
+        sheet.show();
+        sheet.layout()->activate();
+        sheet.adjustSize();
+        QApplication::processEvents();
+        QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        sheet.render(&image);
+        save(image, name);
+    }
+
+    // Draws with `paint` on a window-coloured canvas of `size` points.
+    void draw(QSizeF size, const QString& name, const std::function<void(QPainter&)>& paint,
+              double ratio = scale) {
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Palette::current().windowBackground);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paint(painter);
+        }
+        save(image, name);
+    }
+
+    const std::vector<QString>& written() const { return written_; }
+    bool ok() const { return ok_; }
+
+private:
+    QDir out_;
+    QString prefix_;
+    std::vector<QString> written_;
+    bool ok_ = true;
+};
+
+QLabel* label(const QString& text, TextStyle style, const QColor& colour) {
+    auto* widget = new QLabel(text);
+    widget->setFont(TextStyles::font(style));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+    widget->setWordWrap(true);
+    return widget;
+}
+
+void drawSymbols(Writer& writer, double ratio, const QString& name) {
+    const Palette palette = Palette::current();
+    constexpr int columns = 4;
+    constexpr double cellWidth = 150;
+    constexpr double cellHeight = 40;
+    const auto count = static_cast<int>(SymbolImage::programSymbols.size());
+    const int rowCount = (count + columns - 1) / columns;
+    writer.draw(
+        QSizeF(columns * cellWidth + 2 * margin, rowCount * cellHeight + 2 * margin), name,
+        [&](QPainter& painter) {
+            painter.setFont(TextStyles::font(TextStyle::caption2));
+            for (int i = 0; i < count; ++i) {
+                const auto symbol = SymbolImage::programSymbols[static_cast<std::size_t>(i)];
+                const QPointF origin(margin + (i % columns) * cellWidth,
+                                     margin + (i / columns) * cellHeight);
+                SymbolImage::paint(painter, symbol, QRectF(origin, QSizeF(16, 16)),
+                                   palette.primary);
+                SymbolImage::paint(painter, symbol, QRectF(origin + QPointF(22, 0), QSizeF(16, 16)),
+                                   palette.accent, SymbolWeight::semibold);
+                painter.setPen(palette.secondary);
+                painter.drawText(QRectF(origin + QPointF(0, 19), QSizeF(cellWidth - 6, 14)),
+                                 Qt::AlignLeft | Qt::AlignTop, id(symbol));
+            }
+        },
+        ratio);
+}
+
+void drawScheme(Writer& writer) {
+    const Palette palette = Palette::current();
+
+    drawSymbols(writer, 1.0, QStringLiteral("icons@1x"));
+    drawSymbols(writer, 2.0, QStringLiteral("icons@2x"));
+
+    {
+        Sheet sheet(360);
+        sheet.add(new GlassCard([&] {
+            return QList<QWidget*>{
+                label(QStringLiteral("One element"), TextStyle::body, palette.primary)};
+        }));
+        writer.save(sheet, QStringLiteral("glass-card-single"));
+    }
+    {
+        Sheet sheet(360);
+        sheet.add(new GlassCard([&] {
+            return QList<QWidget*>{
+                label(QStringLiteral("Typing Visualizer"), TextStyle::headline, palette.primary),
+                label(QStringLiteral("Shows a keyboard on screen that lights up the keys you "
+                                     "press."),
+                      TextStyle::callout, palette.secondary),
+                label(QStringLiteral("Caption: the third element, 12 points below."),
+                      TextStyle::caption, palette.tertiary)};
+        }));
+        writer.save(sheet, QStringLiteral("glass-card-several"));
+    }
+
+    const std::vector<std::pair<QString, std::set<SettingsTab>>> badgeSets = {
+        {QStringLiteral("none"), {}},
+        {QStringLiteral("sound"), {SettingsTab::sound}},
+        {QStringLiteral("all"),
+         {SettingsTab::general, SettingsTab::sound, SettingsTab::visualizer}},
+    };
+    for (const SettingsTab tab : SettingsTab::allCases()) {
+        for (const auto& [badgeName, badges] : badgeSets) {
+            Sheet sheet(420);
+            sheet.add(new SettingsGlassTabBar(tab, badges));
+            writer.save(sheet,
+                        QStringLiteral("tab-bar-%1-badges-%2").arg(id(tab.rawValue()), badgeName));
+        }
+    }
+    {
+        Sheet sheet(250);
+        sheet.add(new SettingsGlassTabBar(SettingsTab::visualizer));
+        writer.save(sheet, QStringLiteral("tab-bar-narrow"));
+    }
+
+    for (const VisualizerPosition position : VisualizerPosition::allCases()) {
+        Sheet sheet(360);
+        sheet.add(new VisualizerPositionPicker(position, true));
+        writer.save(sheet, QStringLiteral("position-picker-%1").arg(id(position.rawValue())));
+    }
+    {
+        Sheet sheet(360);
+        sheet.add(new VisualizerPositionPicker(VisualizerPosition::bottomCenter, false));
+        writer.save(sheet, QStringLiteral("position-picker-disabled"));
+    }
+    for (const VisualizerTheme theme : VisualizerTheme::allCases()) {
+        Sheet sheet(420);
+        sheet.add(new VisualizerThemePicker(theme, true));
+        writer.save(sheet, QStringLiteral("theme-picker-%1").arg(id(theme.rawValue())));
+    }
+    {
+        Sheet sheet(420);
+        sheet.add(new VisualizerThemePicker(VisualizerTheme::arctic, false));
+        writer.save(sheet, QStringLiteral("theme-picker-disabled"));
+    }
+
+    const auto positions = VisualizerPosition::allCases();
+    writer.draw(QSizeF(positions.size() * 40.0 + 2 * margin, 18 + 2 * margin),
+                QStringLiteral("position-icons"), [&](QPainter& painter) {
+                    for (std::size_t i = 0; i < positions.size(); ++i) {
+                        VisualizerPositionIcon::paint(
+                            painter, QRectF(margin + 40.0 * static_cast<double>(i), margin, 28, 18),
+                            positions[i], palette);
+                    }
+                });
+    const auto themes = VisualizerTheme::allCases();
+    for (const bool selected : {false, true}) {
+        writer.draw(QSizeF(themes.size() * 66.0 + 2 * margin, 36 + 2 * margin),
+                    selected ? QStringLiteral("theme-swatches-selected")
+                             : QStringLiteral("theme-swatches-unselected"),
+                    [&](QPainter& painter) {
+                        for (std::size_t i = 0; i < themes.size(); ++i) {
+                            VisualizerThemeSwatch::paint(
+                                painter,
+                                QRectF(margin + 66.0 * static_cast<double>(i), margin, 56, 36),
+                                themes[i], selected, palette);
+                        }
+                    });
+    }
+
+    // The menu's pictures beside their titles, as a menu lays them out: mask images take the
+    // text colour.
+    const auto profiles = SoundProfileID::allCases();
+    const double rowHeight = 22;
+    const double rows = static_cast<double>(positions.size() + themes.size() + profiles.size());
+    writer.draw(QSizeF(220 + 2 * margin, rows * rowHeight + 2 * margin),
+                QStringLiteral("menu-images"), [&](QPainter& painter) {
+                    painter.setFont(TextStyles::font(TextStyle::callout));
+                    double y = margin;
+                    const auto row = [&](const QIcon& icon, const QString& title, QSizeF size) {
+                        const QRectF box(margin + 11 - size.width() / 2,
+                                         y + (rowHeight - size.height()) / 2, size.width(),
+                                         size.height());
+                        QPixmap pixmap = icon.pixmap(size.toSize(), scale);
+                        if (icon.isMask()) {
+                            QPainter tint(&pixmap);
+                            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                            tint.fillRect(pixmap.rect(), palette.primary);
+                        }
+                        painter.drawPixmap(box.topLeft(), pixmap);
+                        painter.setPen(palette.primary);
+                        painter.drawText(QRectF(margin + 30, y, 200, rowHeight),
+                                         Qt::AlignLeft | Qt::AlignVCenter, title);
+                        y += rowHeight;
+                    };
+                    for (const VisualizerPosition position : positions) {
+                        row(VisualizerPositionImage::image(position), position.displayName(),
+                            position.isFollowCursor() ? VisualizerPositionImage::followCursorSize
+                                                      : VisualizerPositionImage::iconSize);
+                    }
+                    for (const VisualizerTheme theme : themes) {
+                        row(VisualizerThemeImage::image(theme), theme.displayName(),
+                            VisualizerThemeImage::size);
+                    }
+                    for (const SoundProfileID profile : profiles) {
+                        row(SwitchSwatchImage::image(profile), id(profile.switchName()),
+                            QSizeF(SwitchSwatchView::side, SwitchSwatchView::side));
+                    }
+                });
+
+    writer.draw(QSizeF(profiles.size() * 22.0 + 2 * margin, 14 + 2 * margin),
+                QStringLiteral("switch-swatches"), [&](QPainter& painter) {
+                    for (std::size_t i = 0; i < profiles.size(); ++i) {
+                        SwitchSwatchView::paint(
+                            painter, QRectF(margin + 22.0 * static_cast<double>(i), margin, 14, 14),
+                            toQColor(profiles[i].swatchColor()));
+                    }
+                });
+}
+
+// An SVG at each size on a light and a dark panel strip, at 1x: how a panel shows it.
+void drawOnPanels(Writer& writer, const QString& file, const QString& name) {
+    QSvgRenderer svg(file);
+    const std::vector<int> sizes = {16, 22, 24, 32, 48, 64};
+    double width = margin;
+    for (const int size : sizes) {
+        width += size + 12;
+    }
+    const QColor panels[] = {QColor(246, 246, 246), QColor(52, 52, 56), QColor(0, 0, 0),
+                             QColor(60, 110, 200)};
+    writer.draw(
+        QSizeF(width + margin, 4 * 80.0), name,
+        [&](QPainter& painter) {
+            for (int p = 0; p < 4; ++p) {
+                painter.fillRect(QRectF(0, p * 80.0, width + margin, 80), panels[p]);
+                double x = margin;
+                for (const int size : sizes) {
+                    svg.render(&painter, QRectF(x, p * 80.0 + (80 - size) / 2.0, size, size));
+                    x += size + 12;
+                }
+            }
+        },
+        1.0);
+}
+
+} // namespace
+
+std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
+    auto& scheme = DesktopColorScheme::shared();
+    std::vector<QString> files;
+    for (const auto& [name, value] :
+         {std::pair{QStringLiteral("light-"), DesktopColorScheme::Scheme::light},
+          std::pair{QStringLiteral("dark-"), DesktopColorScheme::Scheme::dark}}) {
+        const bool wanted =
+            schemes == Schemes::both ||
+            (schemes == Schemes::light) == (value == DesktopColorScheme::Scheme::light);
+        if (!wanted) {
+            continue;
+        }
+        scheme.setOverride(value);
+        Writer writer(out, name);
+        drawScheme(writer);
+        if (!writer.ok()) {
+            return {};
+        }
+        files.insert(files.end(), writer.written().begin(), writer.written().end());
+    }
+    scheme.setOverride(std::nullopt);
+
+    Writer writer(out, QString());
+    const QString resources = QString::fromStdString(ResourceDirectory::path().string());
+    drawOnPanels(writer, resources + QStringLiteral("/icons/MenuBarIcon.svg"),
+                 QStringLiteral("menubar-icon-on-panels"));
+    drawOnPanels(writer, resources + QStringLiteral("/tastolino.svg"),
+                 QStringLiteral("app-icon-on-panels"));
+    if (!writer.ok()) {
+        return {};
+    }
+    files.insert(files.end(), writer.written().begin(), writer.written().end());
+    return files;
+}
+
+std::vector<QString> renderMenubarIcons(const QDir& out) {
+    QSvgRenderer svg(
+        QString::fromStdString((ResourceDirectory::path() / "icons" / "MenuBarIcon.svg").string()));
+    if (!svg.isValid()) {
+        return {};
+    }
+    std::vector<QString> files;
+    for (const int size : menubarIconSizes) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            svg.render(&painter, QRectF(0, 0, size, size));
+        }
+        const QString path = out.filePath(QStringLiteral("MenuBarIcon-%1.png").arg(size));
+        if (!image.save(path)) {
+            return {};
+        }
+        files.push_back(path);
+    }
+    return files;
+}
+
+} // namespace Gallery
