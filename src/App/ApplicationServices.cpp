@@ -23,28 +23,45 @@
 
 namespace {
 
-// The services of the running program, for the exit hook, and the thread they belong to.
+// Whether the services exist (from the start of their construction to the end of their
+// destruction), the finished services once they are complete, and the thread they belong to.
+std::atomic<bool> servicesExist{false};
 std::atomic<ApplicationServices*> liveServices{nullptr};
 std::thread::id servicesThread;
 
-// exit() while the services run, without the usual teardown: Xlib and Qt end the process this way
-// when the display goes (the end of a session), sometimes from two threads at once. The other
-// exit handlers would then run beside threads that still mix sound and post key records, and the
-// audio library's cleanup beside its own mixer thread: crashes. So the process ends here, after
-// writing a pending settings change when that is safe (on the services' own thread); the system
-// takes back everything else.
+// exit() while the services exist, without the usual teardown: Xlib and Qt end the process this
+// way when the display goes (the end of a session, or a display lost during start-up), sometimes
+// from two threads at once. The other exit handlers would then run beside threads that still mix
+// sound and post key records, and the audio library's cleanup beside its own mixer thread:
+// crashes. So the process ends here, after writing a pending settings change when that is safe
+// (complete services, on their own thread); the system takes back everything else.
 void endAtExit() {
-    ApplicationServices* services = liveServices.exchange(nullptr);
-    if (services == nullptr) {
+    if (!servicesExist.exchange(false)) {
         return;
     }
-    if (std::this_thread::get_id() == servicesThread) {
+    ApplicationServices* services = liveServices.exchange(nullptr);
+    if (services != nullptr && std::this_thread::get_id() == servicesThread) {
         services->flushSettings();
     }
     std::_Exit(1);
 }
 
+// Exit handlers run last-registered first: registered again once the audio library has opened its
+// device, the hook runs before that library's cleanup.
+void registerExitHook() {
+    std::atexit(endAtExit);
+}
+
 } // namespace
+
+ApplicationServices::ExitHookArming::ExitHookArming() {
+    servicesExist.store(true);
+    registerExitHook();
+}
+
+ApplicationServices::ExitHookArming::~ExitHookArming() {
+    servicesExist.store(false);
+}
 
 ApplicationServices::Locations ApplicationServices::Locations::standard() {
     return Locations{SettingsStore::defaultFilePath(), ResourceDirectory::path()};
@@ -65,9 +82,7 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       coordinator_(std::make_unique<SettingsServiceCoordinator>(
           *settings_, *permissions_, *soundEngine_, *keyMonitor_, *visualizer_)),
       hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {
-    // Registered after every library has loaded, so it runs before their cleanup.
-    static const bool hookRegistered = std::atexit(endAtExit) == 0;
-    (void)hookRegistered;
+    registerExitHook();
     permissions_->setGrantConfirmation([](const QString& whatIsInstalled) {
         return GrantConfirmationDialog::confirm(whatIsInstalled);
     });

@@ -73,7 +73,16 @@ private:
         typename SharedInstance<T>::Registration registration_;
     };
 
+    // Arms the process's exit hook for the services' whole life, their construction included.
+    struct ExitHookArming {
+        ExitHookArming();
+        ~ExitHookArming();
+        ExitHookArming(const ExitHookArming&) = delete;
+        ExitHookArming& operator=(const ExitHookArming&) = delete;
+    };
+
     // In the order of construction; destroyed in reverse, as described above.
+    ExitHookArming exitHookArming_;
     Registered<NotificationCenter> notifications_;
     std::unique_ptr<SettingsStore> settingsStore_;
     Registered<AppSettings> settings_;

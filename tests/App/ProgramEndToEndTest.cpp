@@ -258,7 +258,10 @@ TEST_F(ProgramEndToEnd, FiftyQuitsWhileTypingEndCleanly) {
             ++heard;
         }
         pause(run % 7 * 15);
-        ::kill(static_cast<pid_t>(quitting.processId()), quitSignals[run % 3]);
+        // Never kill(0, …): that is this whole process group, the test runner included.
+        const qint64 pid = quitting.processId();
+        ASSERT_GT(pid, 0) << "the program ended before it was asked to";
+        ::kill(static_cast<pid_t>(pid), quitSignals[run % 3]);
         const bool ended = quitting.waitForFinished(10000);
         typist.kill();
         typist.waitForFinished();
