@@ -12,7 +12,7 @@
 
 int main() {
     constexpr std::uint32_t rate = 48000;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, rate, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.tlength = 64 * 4;
@@ -21,7 +21,7 @@ int main() {
     attributes.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "latency floor", PA_STREAM_PLAYBACK, nullptr,
-                                      "click", &spec, nullptr, &attributes, &error);
+                                      "click", &format, nullptr, &attributes, &error);
     if (stream == nullptr) {
         std::fprintf(stderr, "floor: %s\n", pa_strerror(error));
         return 1;

@@ -21,6 +21,17 @@ void appendLittleEndian32(std::string& bytes, std::uint32_t v) {
     }
 }
 
+// A "fmt " chunk for mono PCM at 48 kHz with `bits` per sample.
+void appendMonoPcmFormat(std::string& header, std::uint32_t bits) {
+    const std::uint32_t bytesPerFrame = bits / 8;
+    header += "fmt ";
+    appendLittleEndian32(header, 16);
+    appendLittleEndian32(header, 1 | (1u << 16)); // PCM, mono
+    appendLittleEndian32(header, 48000);          // sample rate
+    appendLittleEndian32(header, 48000 * bytesPerFrame);
+    appendLittleEndian32(header, bytesPerFrame | (bits << 16)); // block align, bits
+}
+
 // The header, then `holeBytes` of nothing that take no room on disk.
 void writeHeaderOverHoles(const std::filesystem::path& file, const std::string& header,
                           std::uint64_t holeBytes) {
@@ -102,12 +113,7 @@ void writeFourGigaFrames(const std::filesystem::path& file) {
     put64(frames);
     put64(frames);
     put32(0);
-    header += "fmt ";
-    put32(16);
-    put32(1 | (1u << 16)); // PCM, mono
-    put32(48000);          // sample rate
-    put32(48000);          // byte rate
-    put32(1 | (8u << 16)); // block align, bits
+    appendMonoPcmFormat(header, 8);
     header += "data";
     put32(0xFFFFFFFFu);
     writeHeaderOverHoles(file, header, frames);
@@ -121,12 +127,8 @@ void writeHollowWave(const std::filesystem::path& file, std::uint32_t dataBytes)
     };
     header += "RIFF";
     put32(36 + dataBytes);
-    header += "WAVEfmt ";
-    put32(16);
-    put32(1 | (1u << 16));  // PCM, mono
-    put32(48000);           // sample rate
-    put32(96000);           // byte rate
-    put32(2 | (16u << 16)); // block align, bits
+    header += "WAVE";
+    appendMonoPcmFormat(header, 16);
     header += "data";
     put32(dataBytes);
     writeHeaderOverHoles(file, header, dataBytes);

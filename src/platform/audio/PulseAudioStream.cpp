@@ -159,8 +159,8 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
     }
     sampleRate_ = static_cast<int>(rate);
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate, 2};
-    stream_ = pa_stream_new(context_, "Key sounds", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, rate, 2};
+    stream_ = pa_stream_new(context_, "Key sounds", &format, nullptr);
     if (stream_ == nullptr) {
         return false;
     }

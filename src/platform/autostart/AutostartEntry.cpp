@@ -9,7 +9,7 @@
 
 namespace {
 
-// Characters that make an Exec argument need quotes (desktop entry specification, "The Exec key").
+// Characters that make an Exec argument need quotes, as desktops read the Exec key.
 const QString reservedCharacters = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 
 // Reads the entry's [Desktop Entry] group as raw key=value strings.

@@ -103,20 +103,20 @@ QString SystemInputAccess::grantToConfirm() {
     return ruleFile() + QLatin1Char('\n') + ruleText();
 }
 
-QStringList SystemInputAccess::grantCommand() const {
-    const auto helper = helperFolder_ / grantHelper;
+QStringList SystemInputAccess::commandFor(const char* helperName, const QString& steps) const {
+    const auto helper = helperFolder_ / helperName;
     if (isRootsOwn(helper)) {
         return {QString::fromStdString(helper.string())};
     }
-    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), grantScript()};
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), steps};
+}
+
+QStringList SystemInputAccess::grantCommand() const {
+    return commandFor(grantHelper, grantScript());
 }
 
 QStringList SystemInputAccess::revokeCommand() const {
-    const auto helper = helperFolder_ / revokeHelper;
-    if (isRootsOwn(helper)) {
-        return {QString::fromStdString(helper.string())};
-    }
-    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), revokeScript()};
+    return commandFor(revokeHelper, revokeScript());
 }
 
 void SystemInputAccess::requestAccess() {

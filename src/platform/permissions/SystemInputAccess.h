@@ -41,5 +41,8 @@ public:
     QStringList revokeCommand() const;
 
 private:
+    // The helper when it is root's own, else the same steps through pkexec's shell.
+    QStringList commandFor(const char* helperName, const QString& steps) const;
+
     std::filesystem::path helperFolder_;
 };
