@@ -1,6 +1,7 @@
 #include "MenuBar/MenuBarView.h"
 
 #include "Core/AppSettings.h"
+#include "MenuBar/MenuItemStyle.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "Permissions/PermissionManager.h"
 #include "TypingVisualizer/VisualizerMenuImages.h"
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 
@@ -35,17 +37,37 @@ void applyPalette(QMenu* menu) {
         palette.setColor(QPalette::Inactive, role, colors.primary);
         palette.setColor(QPalette::Disabled, role, colors.secondary);
     }
+    // Disabled text comes without the etched light copy below it, which blurs it on dark menus.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     palette.setColor(QPalette::Highlight, colors.accent);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Mid, colors.separator);
     menu->setPalette(palette);
 }
 
+// A mask image in the menu's text colour: menus here draw images as they are.
+QIcon tinted(const QIcon& icon) {
+    if (!icon.isMask()) {
+        return icon;
+    }
+    QIcon result;
+    for (const QSize& size : icon.availableSizes()) {
+        QPixmap pixmap = icon.pixmap(size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), Palette::current().primary);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
 } // namespace
 
 MenuBarView::MenuBarView(AppSettings& settings, PermissionManager& permissions, QObject* parent)
     : QObject(parent), settings_(settings), permissions_(permissions),
-      menu_(std::make_unique<QMenu>()), quit_([] { QCoreApplication::quit(); }) {
+      pickerStyle_(std::make_unique<MenuItemStyle>()), menu_(std::make_unique<QMenu>()),
+      quit_([] { QCoreApplication::quit(); }) {
     menu_->setTitle(QStringLiteral("Tastolino"));
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(0);
@@ -132,13 +154,17 @@ void MenuBarView::rebuild() {
         connect(enable, &QAction::triggered, this, [this] { settings_.setIsEnabled(true); });
     }
 
-    buildSwitches(addSubmenu(tr("Switches"), "switch.2"), shown);
+    QMenu* switches = addSubmenu(tr("Switches"), "switch.2");
+    switches->setStyle(pickerStyle_.get());
+    buildSwitches(switches, shown);
 
     QAction* sound = menu_->addAction(symbol("speaker.wave.2"), tr("Sound…"));
     connect(sound, &QAction::triggered, this,
             [this] { settings_.openSettings(SettingsTab::sound); });
 
-    buildVisualizer(addSubmenu(tr("Visualizer"), "gauge.with.dots.needle.67percent"), shown);
+    QMenu* visualizer = addSubmenu(tr("Visualizer"), "gauge.with.dots.needle.67percent");
+    visualizer->setStyle(pickerStyle_.get());
+    buildVisualizer(visualizer, shown);
 
     menu_->addSeparator();
     QAction* settingsItem = menu_->addAction(symbol("gearshape"), tr("Settings"));
@@ -200,8 +226,8 @@ void MenuBarView::buildVisualizer(QMenu* visualizer, const Shown& shown) {
     auto* positions = new QActionGroup(visualizer);
     positions->setExclusive(true);
     for (const VisualizerPosition position : VisualizerPosition::allCases()) {
-        QAction* entry =
-            visualizer->addAction(VisualizerPositionImage::image(position), position.displayName());
+        QAction* entry = visualizer->addAction(tinted(VisualizerPositionImage::image(position)),
+                                               position.displayName());
         entry->setCheckable(true);
         entry->setChecked(position == shown.position);
         entry->setEnabled(pickersEnabled);

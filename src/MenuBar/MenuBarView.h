@@ -15,6 +15,7 @@
 #include <vector>
 
 class AppSettings;
+class MenuItemStyle;
 class PermissionManager;
 class QAction;
 class QIcon;
@@ -73,6 +74,8 @@ private:
 
     AppSettings& settings_;
     PermissionManager& permissions_;
+    // Declared before the menus, which draw with it.
+    std::unique_ptr<MenuItemStyle> pickerStyle_;
     std::unique_ptr<QMenu> menu_;
     std::vector<QPointer<QObject>> built_;
     std::optional<Shown> shown_;

@@ -9,6 +9,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WidgetPixels.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -201,6 +202,38 @@ TEST_F(MenuBarViewTest, SwitchesAreGroupedByBrandWithRadioEntries) {
     }
     EXPECT_EQ(index, items.size());
     EXPECT_EQ(checked, 1);
+}
+
+// In the drawn menu the chosen switch shows its check mark beside its swatch, not hidden under it;
+// the other entries show only their swatch.
+TEST_F(MenuBarViewTest, TheDrawnCheckMarkSitsBesideTheSwatch) {
+    settings.setSelectedProfile(SoundProfileID::holyPanda);
+    MenuBarView view(settings, permissions);
+    QMenu* switches = find(view.menu(), "Switches")->menu();
+    switches->ensurePolished();
+    switches->adjustSize();
+    const QImage image = renderWidget(*switches, 1.0, Qt::white);
+    const auto inkIn = [&](const QRect& area) {
+        int ink = 0;
+        const QColor background = pixelAt(image, QPointF(image.width() - 6, area.center().y()));
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                ink += near(pixelAt(image, QPointF(x + 0.5, y + 0.5)), background, 40) ? 0 : 1;
+            }
+        }
+        return ink;
+    };
+    for (const SoundProfileID profile :
+         {SoundProfileID(SoundProfileID::holyPanda), SoundProfileID(SoundProfileID::mxBlue)}) {
+        SCOPED_TRACE(std::string(profile.rawValue()));
+        QAction* entry = find(switches, QString::fromUtf8(profile.switchName().data(),
+                                                          qsizetype(profile.switchName().size())));
+        const QRect row = switches->actionGeometry(entry);
+        const QRect markColumn(row.left() + 4, row.top() + 3, 16, row.height() - 6);
+        const QRect imageColumn(markColumn.right() + 1, row.top() + 3, 24, row.height() - 6);
+        EXPECT_EQ(inkIn(markColumn) > 10, profile == SoundProfileID::holyPanda);
+        EXPECT_GT(inkIn(imageColumn), 60) << "the swatch";
+    }
 }
 
 // Choosing a switch stores it; the entries are built again after the value is stored; choosing it
