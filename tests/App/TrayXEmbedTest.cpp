@@ -28,12 +28,16 @@ protected:
     }
 };
 
-// The icon docks in a real XEmbed tray; a click gives the menu; Switches → Banana Split · Lubed
-// stores holyPanda and a preview sounds; launching the program again opens the settings window.
+// The icon docks in a real XEmbed tray that starts 2 s after the program; a click gives the menu;
+// Switches → Banana Split · Lubed stores holyPanda and a preview sounds; launching the program
+// again opens the settings window.
 TEST_F(TrayXEmbed, TheMenuChoosesASwitchAndASecondLaunchOpensSettings) {
     withoutSessionBus();
-    startTray();
+    // The panel comes after the program, as at login.
     start(program);
+    pause(2000);
+    EXPECT_FALSE(dockedIcon().has_value());
+    startTray();
     ASSERT_TRUE(waitFor([&] { return dockedIcon().has_value(); }, 8000)) << "the icon docks";
     ASSERT_TRUE(waitFor([&] { return QFile::exists(settingsPath); }));
     pause(1500);
