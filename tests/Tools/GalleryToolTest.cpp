@@ -45,6 +45,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("relocation-card-embedded"),
         QStringLiteral("relocation-card-failed"),
         QStringLiteral("drag-prompt-compact"),
+        QStringLiteral("general-tab-installed-access"),
+        QStringLiteral("general-tab-installed-no-access"),
+        QStringLiteral("general-tab-outside-applications"),
+        QStringLiteral("general-tab-failed-move"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -57,8 +61,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × 45 pictures, and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 92);
+    // 2 schemes × 49 pictures, and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 100);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -1,14 +1,22 @@
 #include "InstallPages.h"
 
+#include "Core/AppSettings.h"
 #include "Permissions/DragToApplicationsPrompt.h"
 #include "Permissions/InstallRelocationCard.h"
+#include "Permissions/PermissionManager.h"
+#include "Settings/GeneralTab.h"
+#include "Settings/SettingsView.h"
 #include "UI/GlassButton.h"
 #include "UI/Palette.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -75,6 +83,57 @@ private:
 
 const QString downloads = QStringLiteral("Downloads");
 
+// Access as the picture needs it; nothing is asked of the system.
+class ShownAccess : public InputAccess {
+public:
+    explicit ShownAccess(bool granted) : granted_(granted) {}
+    bool hasListenAccess() override { return granted_; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+
+private:
+    bool granted_;
+};
+
+// The General page as the window shows it, drawn whole (not cut at the window's height).
+bool drawGeneralTab(const QDir& out, const QString& path, bool access,
+                    const GeneralTab::InstallFacts& install,
+                    const std::optional<QString>& moveFailure) {
+    QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
+    AppSettings settings(store);
+    ShownAccess inputAccess(access);
+    ApplicationActivationMonitor activations(false);
+    PermissionManager permissions(inputAccess, activations);
+    SettingsView view(settings, permissions);
+    GeneralTab tab(view, install);
+    // Outside the view, the page takes the view's colours for its standard controls.
+    tab.setPalette(view.palette());
+    tab.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tab.setAttribute(Qt::WA_DontShowOnScreen);
+    const int width = SettingsView::contentSize.width();
+    tab.resize(width, 400);
+    tab.show();
+    QApplication::processEvents();
+    if (moveFailure) {
+        InstallRelocationCard* card = tab.topRelocationCard();
+        card->setMoveAction([moveFailure] { return moveFailure; });
+        card->startMove();
+        QApplication::processEvents();
+    }
+    tab.column()->layout()->activate();
+    QLayout* column = tab.column()->layout();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                   : column->sizeHint().height();
+    tab.resize(width, height + 2);
+    QApplication::processEvents();
+    QImage image((QSizeF(tab.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Palette::current().windowBackground);
+    tab.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.save(out.filePath(path));
+}
+
 } // namespace
 
 std::vector<QString> render(const QDir& out, const QString& prefix) {
@@ -119,7 +178,31 @@ std::vector<QString> render(const QDir& out, const QString& prefix) {
         sheet.add(new DragToApplicationsPrompt(style));
         writer.save(sheet, name);
     }
-    return writer.result();
+
+    const GeneralTab::InstallFacts installed{true, false, QStringLiteral("Applications")};
+    const GeneralTab::InstallFacts outside{false, false, downloads};
+    const struct {
+        QString name;
+        bool access;
+        GeneralTab::InstallFacts install;
+        std::optional<QString> moveFailure;
+    } pages[] = {
+        {QStringLiteral("general-tab-installed-access"), true, installed, std::nullopt},
+        {QStringLiteral("general-tab-installed-no-access"), false, installed, std::nullopt},
+        {QStringLiteral("general-tab-outside-applications"), false, outside, std::nullopt},
+        {QStringLiteral("general-tab-failed-move"), true, outside,
+         QStringLiteral("Could not copy Tastolino to Applications. Permission denied")},
+    };
+    std::vector<QString> files = writer.result();
+    for (const auto& page : pages) {
+        const QString file = prefix + page.name + QStringLiteral(".png");
+        if (files.empty() ||
+            !drawGeneralTab(out, file, page.access, page.install, page.moveFailure)) {
+            return {};
+        }
+        files.push_back(out.filePath(file));
+    }
+    return files;
 }
 
 } // namespace InstallPages
