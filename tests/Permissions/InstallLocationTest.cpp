@@ -155,6 +155,24 @@ TEST_F(InstallMove, ACopyThatCannotBeMadeSaysWhyAndLosesNothing) {
     EXPECT_TRUE(steps.empty()) << "the claim is kept and nothing quits";
     EXPECT_TRUE(QFile::exists(bundle));
     EXPECT_FALSE(QFile::exists(mark));
+
+    // With an older copy there, it cannot go to the trash: the system's reason, and the older
+    // copy stays as it was.
+    readOnly.unlock();
+    const QString destination = applications + "/Tastolino-x86_64.AppImage";
+    QFile older(destination);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("an older copy");
+    older.close();
+    UnwritableFolder lockedAgain(applications);
+    ASSERT_TRUE(lockedAgain.locked());
+    const auto trashFailure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
+    ASSERT_TRUE(trashFailure.has_value());
+    EXPECT_FALSE(trashFailure->isEmpty());
+    EXPECT_TRUE(steps.empty());
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "an older copy");
+    EXPECT_TRUE(QFile::exists(bundle));
 }
 
 // The copy is in place but will not start: this copy keeps running and takes its claim back,

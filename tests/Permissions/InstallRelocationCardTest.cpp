@@ -1,5 +1,6 @@
 #include "Permissions/InstallRelocationCard.h"
 #include "Permissions/DragToApplicationsPrompt.h"
+#include "Permissions/InstallLocation.h"
 #include "UI/GlassButton.h"
 #include "UI/Palette.h"
 #include "UI/TextStyles.h"
@@ -107,6 +108,26 @@ TEST(InstallRelocationCard, AMoveThatFailsShowsWhyAndCanBeTriedAgain) {
 
     card.manualButton()->click();
     EXPECT_TRUE(manualOpened);
+}
+
+// Without a stand-in, the card moves the running copy: this test program runs from a build tree,
+// which is never moved, and nothing of the program's claim or life is touched.
+TEST(InstallRelocationCard, TheRealMoveOfABuildTreeSaysItIsNotNeeded) {
+    std::vector<std::string> steps;
+    const InstallLocation::MoveActions previous = InstallLocation::moveActions();
+    InstallLocation::setMoveActions({[&] { steps.push_back("release"); },
+                                     [&] { steps.push_back("reclaim"); },
+                                     [&] {
+                                         steps.push_back("quit");
+                                     }});
+    InstallRelocationCard card(Style::embedded);
+    EXPECT_TRUE(card.explanationLabel()->text().contains("\"Debug\""));
+    card.startMove();
+    ASSERT_TRUE(runEventsUntil([&] { return !card.isMoving(); }));
+    EXPECT_EQ(card.errorLabel()->text(), "Tastolino is already in Applications.");
+    EXPECT_FALSE(card.errorLabel()->isHidden());
+    EXPECT_TRUE(steps.empty());
+    InstallLocation::setMoveActions(previous);
 }
 
 // A move that succeeds has asked the program to quit; the card does not report anything.
