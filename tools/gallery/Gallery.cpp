@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "SettingsPages.h"
 
 #include "Core/SettingsTab.h"
 #include "Core/SoundProfileID.h"
@@ -332,6 +333,11 @@ std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
             return {};
         }
         files.insert(files.end(), writer.written().begin(), writer.written().end());
+        const std::vector<QString> pages = renderSettingsPages(out, name);
+        if (pages.empty()) {
+            return {};
+        }
+        files.insert(files.end(), pages.begin(), pages.end());
     }
     scheme.setOverride(std::nullopt);
 
