@@ -41,6 +41,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("position-icons"),
         QStringLiteral("menu-images"),
         QStringLiteral("switch-swatches"),
+        QStringLiteral("settings-general-access"),
+        QStringLiteral("settings-sound-no-access"),
+        QStringLiteral("settings-visualizer-access-whole"),
+        QStringLiteral("settings-preview-keys-held"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -53,8 +57,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × 38 pictures, and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 78);
+    // 2 schemes × (38 pictures and 13 of the settings window), and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 104);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
