@@ -1,6 +1,10 @@
-// The settings window on a real X server: clicked and typed into with xdotool, as a user would.
+// The settings window on a real X server, opened from the tray menu, clicked and typed into with
+// xdotool, as a user would.
 #include "Settings/SettingsWindow.h"
+
+#include "App/SettingsHost.h"
 #include "Core/VirtualKeyCode.h"
+#include "MenuBar/MenuBarView.h"
 #include "Settings/SettingsView.h"
 #include "Settings/VisualizerPreviewKeyCaptureView.h"
 #include "Settings/VisualizerTab.h"
@@ -11,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -48,13 +53,47 @@ QColor capColour(KeyboardVisualizerView& keyboard, std::uint16_t keyCode) {
     return image.pixelColor((point * scale).toPoint());
 }
 
-TEST(SettingsWindowTest, ThePreviewLightsTypedKeysAndFollowsTheChosenTheme) {
+// The entry of `menu` titled `text`, as the menu shows it now.
+QAction* entry(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+// Points at an entry and clicks it, once the menu is on the screen.
+bool clickEntry(QMenu& menu, const QString& text) {
+    if (!runEventsUntil([&] { return menu.isVisible() && entry(menu, text) != nullptr; })) {
+        return false;
+    }
+    runEventsFor(std::chrono::milliseconds(100));
+    QAction* action = entry(menu, text);
+    return action != nullptr && clickAt(menu, menu.actionGeometry(action).center());
+}
+
+TEST(SettingsWindowTest, OpenedFromTheMenuThePreviewLightsTypedKeysAndFollowsTheTheme) {
     SettingsFixture fixture(true);
     fixture.settings.setEnableVisualizer(true);
-    SettingsWindow window;
-    fixture.settings.setRequestedSettingsTab(SettingsTab::visualizer);
-    window.show();
-    ASSERT_TRUE(runEventsUntil([&] { return window.windowHandle()->isExposed(); }));
+    SettingsHost host;
+    host.setWindowFactory([] { return new SettingsWindow; });
+    host.open();
+    MenuBarView menuBar(fixture.settings, fixture.permissions);
+
+    // Visualizer → Open in Settings…, clicked in the menu.
+    QMenu& menu = *menuBar.menu();
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(clickEntry(menu, QStringLiteral("Visualizer")));
+    QAction* visualizerEntry = entry(menu, QStringLiteral("Visualizer"));
+    ASSERT_NE(visualizerEntry, nullptr);
+    ASSERT_NE(visualizerEntry->menu(), nullptr);
+    ASSERT_TRUE(clickEntry(*visualizerEntry->menu(), QStringLiteral("Open in Settings…")));
+    ASSERT_TRUE(runEventsUntil([&] {
+        return host.settingsWindow() != nullptr && host.settingsWindow()->isVisible() &&
+               host.settingsWindow()->windowHandle()->isExposed();
+    }));
+    auto& window = *qobject_cast<SettingsWindow*>(host.settingsWindow());
     SettingsView& view = *window.view();
     ASSERT_EQ(view.selectedTab(), SettingsTab::visualizer);
     VisualizerTab& tab = *view.visualizerTab();
@@ -100,6 +139,7 @@ TEST(SettingsWindowTest, ThePreviewLightsTypedKeysAndFollowsTheChosenTheme) {
     ASSERT_TRUE(clickAt(box, box.rect().center()));
     ASSERT_TRUE(runEventsUntil([&] { return box.hasFocus(); }));
     EXPECT_GT(distance(typeKey("a", Key::a, aDark), aLit), 60);
+    delete &window; // the window outlives its opener in the program; here it goes first
 }
 
 } // namespace
