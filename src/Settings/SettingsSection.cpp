@@ -1,6 +1,7 @@
 #include "Settings/SettingsSection.h"
 
 #include "Settings/SettingsText.h"
+#include "UI/GlassShadow.h"
 #include "UI/TextStyles.h"
 
 #include <QVBoxLayout>
@@ -9,7 +10,9 @@ SettingsSection::SettingsSection(const std::optional<QString>& title,
                                  const GlassCard::ContentBuilder& content, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    const int shadow = GlassShadow::reach();
+    // Above a titled card, its title's line and the spacing give the shadow room enough.
+    column->setContentsMargins(shadow, title ? 0 : shadow, shadow, shadow);
     column->setSpacing(spacing);
     if (title) {
         QFont font = TextStyles::font(TextStyle::footnote);
@@ -20,4 +23,8 @@ SettingsSection::SettingsSection(const std::optional<QString>& title,
     card_ = new GlassCard(content, this);
     column->addWidget(card_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+QMargins SettingsSection::outsets() const {
+    return layout()->contentsMargins();
 }

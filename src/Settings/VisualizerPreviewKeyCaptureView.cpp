@@ -153,10 +153,16 @@ void VisualizerPreviewKeyCaptureView::focusOutEvent(QFocusEvent* event) {
     didFocus(false);
 }
 
+void VisualizerPreviewKeyCaptureView::updateAppearance(bool isFocused) {
+    if (focused_ != isFocused) {
+        focused_ = isFocused;
+        update();
+    }
+}
+
 void VisualizerPreviewKeyCaptureView::didFocus(bool focused) {
     // The box shows it at once; the page hears of it a turn later.
-    focused_ = focused;
-    update();
+    updateAppearance(focused);
     QMetaObject::invokeMethod(
         this,
         [this, focused] {

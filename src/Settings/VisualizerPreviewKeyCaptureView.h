@@ -39,7 +39,9 @@ public:
     VisualizerPreviewKeyCaptureView(FocusHandler isFocusedChanged, KeyHandler onKeyDown,
                                     KeyHandler onKeyUp, QWidget* parent = nullptr);
 
-    // The look of the box now.
+    // The look of the box: focused (accent border 2 wide, "Typing test active") or not. The
+    // box takes the focused look itself when it gains the focus, and drops it when it loses it.
+    void updateAppearance(bool isFocused);
     bool showsFocusedAppearance() const { return focused_; }
     QString title() const;
     double currentBorderWidth() const;

@@ -85,4 +85,5 @@ void VisualizerTab::refresh() {
     // The preview follows the theme and the held keys whatever the overlay does.
     previewKeyboard_->setTheme(settings.visualizerTheme());
     previewKeyboard_->setPressedKeyCodes(view_.previewPressedKeyCodes());
+    captureBox_->updateAppearance(view_.previewCaptureFocused());
 }

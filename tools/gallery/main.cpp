@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "TrayMenuShot.h"
 #include "UI/SymbolImage.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -24,8 +26,14 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv) {
     defaultHandler = qInstallMessageHandler(quietHandler);
-    // Drawn off screen: the tool needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    // Drawn off screen: the tool needs no display, except for the tray menu, grabbed from one.
+    bool trayMenu = false;
+    for (int i = 1; i < argc; ++i) {
+        trayMenu = trayMenu || std::string_view(argv[i]).starts_with("--tray-menu");
+    }
+    if (trayMenu) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
@@ -44,8 +52,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption scheme(QStringLiteral("scheme"),
                                     QStringLiteral("light, dark or both (the default)."),
                                     QStringLiteral("SCHEME"), QStringLiteral("both"));
+    const QCommandLineOption trayMenuOption(
+        QStringLiteral("tray-menu"),
+        QStringLiteral("Folder for screenshots of the tray menu open in a real tray (needs an X "
+                       "display, e.g. tests/support/with-xvfb; starts trayer if no tray runs)."),
+        QStringLiteral("DIR"));
     parser.addOption(out);
     parser.addOption(menubar);
+    parser.addOption(trayMenuOption);
     parser.addOption(scheme);
     parser.process(application);
     Gallery::Schemes schemes = Gallery::Schemes::both;
@@ -57,8 +71,10 @@ int main(int argc, char** argv) {
         std::fputs("tastolino-gallery: --scheme is light, dark or both\n", stderr);
         return 2;
     }
-    if (!parser.isSet(out) && !parser.isSet(menubar)) {
-        std::fputs("tastolino-gallery: give --out DIR (or --menubar-icon-pngs DIR)\n", stderr);
+    if (!parser.isSet(out) && !parser.isSet(menubar) && !parser.isSet(trayMenuOption)) {
+        std::fputs("tastolino-gallery: give --out DIR (or --menubar-icon-pngs DIR, or --tray-menu "
+                   "DIR)\n",
+                   stderr);
         return 2;
     }
 
@@ -68,8 +84,12 @@ int main(int argc, char** argv) {
         return Gallery::renderAll(folder, schemes);
     };
     const Render renderMenubar = &Gallery::renderMenubarIcons;
+    const Render renderTrayMenu = [schemes](const QDir& folder) {
+        return Gallery::renderTrayMenu(folder, schemes);
+    };
     for (const auto& [option, render] :
-         {std::pair{&out, renderComponents}, std::pair{&menubar, renderMenubar}}) {
+         {std::pair{&out, renderComponents}, std::pair{&menubar, renderMenubar},
+          std::pair{&trayMenuOption, renderTrayMenu}}) {
         if (!parser.isSet(*option)) {
             continue;
         }

@@ -1,0 +1,177 @@
+#include "TrayMenuShot.h"
+
+#include "Core/AppSettings.h"
+#include "MenuBar/MenuBarView.h"
+#include "Permissions/PermissionManager.h"
+#include "platform/appearance/DesktopColorScheme.h"
+#include "platform/paths/ResourceDirectory.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/tray/TrayHostWatch.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace Gallery {
+
+namespace {
+
+// Access granted: every entry as the user sees it once the program may read keys.
+class GrantedAccess : public InputAccess {
+public:
+    bool hasListenAccess() override { return true; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+};
+
+void runFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds) {
+        runFor(20);
+    }
+    return condition();
+}
+
+QAction* entry(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QIcon trayIcon() {
+    const QString folder = QString::fromStdString((ResourceDirectory::path() / "icons").string());
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        icon.addFile(folder + QStringLiteral("/MenuBarIcon-%1.png").arg(side), QSize(side, side));
+    }
+    return icon;
+}
+
+} // namespace
+
+std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
+    if (schemes == Schemes::both) {
+        // The menu's images are made once per process in the scheme of the moment (the menu's
+        // rule): each scheme gets a process of its own, as a desktop in that scheme would.
+        std::vector<QString> written = renderTrayMenu(out, Schemes::light);
+        if (written.empty() ||
+            QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--tray-menu"), out.path(),
+                               QStringLiteral("--scheme"), QStringLiteral("dark")}) != 0) {
+            return {};
+        }
+        written.push_back(out.filePath(QStringLiteral("tray-menu-dark.png")));
+        written.push_back(out.filePath(QStringLiteral("tray-menu-visualizer-dark.png")));
+        return written;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fputs("tastolino-gallery: --tray-menu needs an X display (DISPLAY)\n", stderr);
+        return {};
+    }
+    QProcess tray;
+    if (TrayHostWatch::lookNow() == TrayHostWatch::Kind::none) {
+        tray.start(QStringLiteral("trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"),
+                    QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("28"),
+                    QStringLiteral("--transparent"), QStringLiteral("false"),
+                    QStringLiteral("--tint"), QStringLiteral("0x303030")});
+        if (!waitFor([] { return TrayHostWatch::lookNow() != TrayHostWatch::Kind::none; }, 10000)) {
+            std::fputs("tastolino-gallery: no tray (is trayer installed?)\n", stderr);
+            return {};
+        }
+    }
+
+    QTemporaryDir home;
+    SettingsStore store(home.filePath(QStringLiteral("settings.json")));
+    AppSettings settings(store);
+    settings.setEnableVisualizer(true);
+    GrantedAccess access;
+    ApplicationActivationMonitor activations(false);
+    PermissionManager permissions(access, activations);
+
+    std::vector<QString> written;
+    std::vector<std::pair<QString, DesktopColorScheme::Scheme>> looks;
+    if (schemes != Schemes::dark) {
+        looks.emplace_back(QStringLiteral("light"), DesktopColorScheme::Scheme::light);
+    }
+    if (schemes != Schemes::light) {
+        looks.emplace_back(QStringLiteral("dark"), DesktopColorScheme::Scheme::dark);
+    }
+    for (const auto& [name, scheme] : looks) {
+        DesktopColorScheme::shared().setOverride(scheme);
+        MenuBarView view(settings, permissions);
+        QSystemTrayIcon icon(trayIcon());
+        icon.setContextMenu(view.menu());
+        icon.show();
+        if (!waitFor([&] { return icon.geometry().isValid() && !icon.geometry().isEmpty(); },
+                     5000)) {
+            std::fputs("tastolino-gallery: the icon did not dock\n", stderr);
+            return {};
+        }
+        runFor(300);
+        for (const QString& submenu : {QObject::tr("Switches"), QObject::tr("Visualizer")}) {
+            const QRect at = icon.geometry();
+            view.menu()->popup(at.bottomLeft() + QPoint(0, 4));
+            runFor(300);
+            QAction* opening = entry(view.menu(), submenu);
+            view.menu()->setActiveAction(opening);
+            runFor(500);
+            QRect shown = at.adjusted(-8, -4, 8, 4);
+            shown |= view.menu()->geometry();
+            if (QMenu* open = opening->menu(); open != nullptr && open->isVisible()) {
+                shown |= open->geometry();
+            }
+            shown.adjust(-16, 0, 16, 16);
+            QScreen* screen = QGuiApplication::primaryScreen();
+            shown &= screen->geometry();
+            const QPixmap shot =
+                screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+            const QString file =
+                out.filePath(submenu == QObject::tr("Switches")
+                                 ? QStringLiteral("tray-menu-%1.png").arg(name)
+                                 : QStringLiteral("tray-menu-visualizer-%1.png").arg(name));
+            if (!shot.save(file)) {
+                return {};
+            }
+            written.push_back(file);
+            view.menu()->hide();
+            runFor(200);
+        }
+        icon.hide();
+        runFor(200);
+    }
+    DesktopColorScheme::shared().setOverride(std::nullopt);
+    if (tray.state() != QProcess::NotRunning) {
+        tray.terminate();
+        tray.waitForFinished(3000);
+    }
+    return written;
+}
+
+} // namespace Gallery
