@@ -1,4 +1,6 @@
 #include "App/SingleInstance.h"
+#include "App/AppDelegate.h"
+#include "Permissions/InstallLocation.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,40 @@ TEST(SingleInstance, AClaimTakenBackAfterAReleaseAnswersOnce) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(activations, 1);
+}
+
+// The move to ~/Applications gives the program's claim up for the copy it launches, and takes it
+// back when that copy cannot start: the delegate lends its claim to the move.
+TEST(SingleInstance, TheMoveUsesTheProgramsOwnClaim) {
+    TemporaryDirectory directory;
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(directory.path().string()));
+    QFile::setPermissions(QString::fromStdString(directory.path().string()),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const InstallLocation::MoveActions before = InstallLocation::moveActions();
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationWillFinishLaunching());
+        const InstallLocation::MoveActions& actions = InstallLocation::moveActions();
+        ASSERT_TRUE(actions.releaseClaim && actions.reclaim && actions.quit);
+
+        actions.releaseClaim();
+        EXPECT_FALSE(delegate.singleInstance().isClaimed());
+        {
+            SingleInstance relaunched(SingleInstance::defaultFolder());
+            EXPECT_TRUE(relaunched.claim()) << "the launched copy becomes the first one";
+        }
+        actions.reclaim();
+        EXPECT_TRUE(delegate.singleInstance().isClaimed());
+        SingleInstance later(SingleInstance::defaultFolder());
+        EXPECT_FALSE(later.claim()) << "this copy is the first one again";
+    }
+    InstallLocation::setMoveActions(before);
+    if (previous.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", previous);
+    }
 }
 
 TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
