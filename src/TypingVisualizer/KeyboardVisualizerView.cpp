@@ -329,7 +329,11 @@ const QPixmap& KeyboardVisualizerView::background(double devicePixelRatio) {
 void KeyboardVisualizerView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double devicePixelRatio = painter.device()->devicePixelRatioF();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // As its own window the view replaces what was drawn before; inside another widget (the
+    // settings' preview) its clear margins must let the parent show through, not punch holes.
+    if (isWindow()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    }
     painter.drawPixmap(event->rect(), background(devicePixelRatio),
                        QRectF(QRectF(event->rect()).topLeft() * devicePixelRatio,
                               QSizeF(event->rect().size()) * devicePixelRatio));

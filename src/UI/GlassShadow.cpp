@@ -9,13 +9,9 @@
 
 #include <cmath>
 
-namespace {
-
-int margin() {
-    return static_cast<int>(std::ceil(GlassShadow::radius * 2 + GlassShadow::offsetDown));
+int GlassShadow::reach() {
+    return static_cast<int>(std::ceil(radius * 2 + offsetDown));
 }
-
-} // namespace
 
 GlassShadow::GlassShadow(QWidget* surface, ShapeFunction shape)
     : QWidget(surface->parentWidget()), surface_(surface), shape_(std::move(shape)) {
@@ -60,7 +56,7 @@ void GlassShadow::follow() {
     if (parentWidget() == nullptr) {
         return;
     }
-    const int m = margin();
+    const int m = reach();
     setGeometry(surface_->geometry().adjusted(-m, -m, m, m));
     setVisible(surface_->isVisible());
     stackUnder(surface_);
@@ -75,7 +71,7 @@ void GlassShadow::paintEvent(QPaintEvent*) {
     const QColor colour = Palette::current().glassShadow;
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio || cacheColor_ != colour) {
-        const int m = margin();
+        const int m = reach();
         QPainterPath surfaceShape = shape_(QRectF(surface_->rect()));
         surfaceShape.translate(m, m);
         cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);

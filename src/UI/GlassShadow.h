@@ -22,6 +22,9 @@ public:
 
     static constexpr double radius = 6.0;
     static constexpr double offsetDown = 1.0;
+    // How far the shadow reaches beyond its surface on every side: a container that clips its
+    // children needs this much room around a card.
+    static int reach();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

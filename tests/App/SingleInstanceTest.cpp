@@ -1,4 +1,6 @@
 #include "App/SingleInstance.h"
+#include "App/AppDelegate.h"
+#include "Permissions/InstallLocation.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -57,6 +59,63 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     EXPECT_FALSE(later.claim());
     EXPECT_TRUE(waitFor([&] { return relaunchedActivations == 1; }));
     EXPECT_EQ(activations, 0);
+}
+
+// A relaunch that failed takes the claim back: later copies reach this one, once each.
+TEST(SingleInstance, AClaimTakenBackAfterAReleaseAnswersOnce) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    SingleInstance first(folder);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_TRUE(first.claim());
+    first.release();
+    ASSERT_TRUE(first.claim());
+    EXPECT_TRUE(first.claim()) << "claiming what it holds changes nothing";
+
+    SingleInstance later(folder);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitFor([&] { return activations >= 1; }));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(activations, 1);
+}
+
+// The move to ~/Applications gives the program's claim up for the copy it launches, and takes it
+// back when that copy cannot start: the delegate lends its claim to the move.
+TEST(SingleInstance, TheMoveUsesTheProgramsOwnClaim) {
+    TemporaryDirectory directory;
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(directory.path().string()));
+    QFile::setPermissions(QString::fromStdString(directory.path().string()),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const InstallLocation::MoveActions before = InstallLocation::moveActions();
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationWillFinishLaunching());
+        const InstallLocation::MoveActions& actions = InstallLocation::moveActions();
+        ASSERT_TRUE(actions.releaseClaim && actions.reclaim && actions.quit);
+
+        actions.releaseClaim();
+        EXPECT_FALSE(delegate.singleInstance().isClaimed());
+        {
+            SingleInstance relaunched(SingleInstance::defaultFolder());
+            EXPECT_TRUE(relaunched.claim()) << "the launched copy becomes the first one";
+        }
+        actions.reclaim();
+        EXPECT_TRUE(delegate.singleInstance().isClaimed());
+        SingleInstance later(SingleInstance::defaultFolder());
+        EXPECT_FALSE(later.claim()) << "this copy is the first one again";
+    }
+    InstallLocation::setMoveActions(before);
+    if (previous.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", previous);
+    }
 }
 
 TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {

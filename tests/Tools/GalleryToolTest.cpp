@@ -41,6 +41,18 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("position-icons"),
         QStringLiteral("menu-images"),
         QStringLiteral("switch-swatches"),
+        QStringLiteral("relocation-card-standalone"),
+        QStringLiteral("relocation-card-embedded"),
+        QStringLiteral("relocation-card-failed"),
+        QStringLiteral("drag-prompt-compact"),
+        QStringLiteral("general-tab-installed-access"),
+        QStringLiteral("general-tab-installed-no-access"),
+        QStringLiteral("general-tab-outside-applications"),
+        QStringLiteral("general-tab-failed-move"),
+        QStringLiteral("settings-general-access"),
+        QStringLiteral("settings-sound-no-access"),
+        QStringLiteral("settings-visualizer-access-whole"),
+        QStringLiteral("settings-preview-keys-held"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -53,8 +65,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × 38 pictures, and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 78);
+    // 2 schemes × (38 pictures, 13 of the settings window and 11 of the install pieces and the
+    // General page), and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 126);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -1,4 +1,6 @@
 #include "Gallery.h"
+#include "InstallPages.h"
+#include "SettingsPages.h"
 
 #include "Core/SettingsTab.h"
 #include "Core/SoundProfileID.h"
@@ -332,6 +334,16 @@ std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
             return {};
         }
         files.insert(files.end(), writer.written().begin(), writer.written().end());
+        const std::vector<QString> pages = renderSettingsPages(out, name);
+        if (pages.empty()) {
+            return {};
+        }
+        files.insert(files.end(), pages.begin(), pages.end());
+        const auto install = InstallPages::render(out, name);
+        if (install.empty()) {
+            return {};
+        }
+        files.insert(files.end(), install.begin(), install.end());
     }
     scheme.setOverride(std::nullopt);
 

@@ -1,0 +1,208 @@
+#include "InstallPages.h"
+
+#include "Core/AppSettings.h"
+#include "Permissions/DragToApplicationsPrompt.h"
+#include "Permissions/InstallRelocationCard.h"
+#include "Permissions/PermissionManager.h"
+#include "Settings/GeneralTab.h"
+#include "Settings/SettingsView.h"
+#include "UI/GlassButton.h"
+#include "UI/Palette.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace InstallPages {
+namespace {
+
+constexpr double scale = 2.0;
+constexpr int margin = 20;
+
+// A window-coloured sheet holding one piece, `width` points wide.
+class Sheet : public QWidget {
+public:
+    explicit Sheet(int width) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(margin, margin, margin, margin);
+        setFixedWidth(width);
+        setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    void add(QWidget* widget) { layout()->addWidget(widget); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::current().windowBackground);
+    }
+};
+
+class Writer {
+public:
+    Writer(const QDir& out, QString prefix) : out_(out), prefix_(std::move(prefix)) {}
+
+    // Lays the sheet out as it would be shown, lets `prepare` put it in a state, then draws it.
+    void save(Sheet& sheet, const QString& name, const std::function<void()>& prepare = {}) {
+        sheet.show();
+        sheet.layout()->activate();
+        sheet.adjustSize();
+        QApplication::processEvents();
+        if (prepare) {
+            // Drawn at once: a state that the event loop would move on from stays in the picture.
+            prepare();
+            sheet.layout()->activate();
+            sheet.adjustSize();
+        }
+        QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        sheet.render(&image);
+        const QString path = out_.filePath(prefix_ + name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            ok_ = false;
+            return;
+        }
+        written_.push_back(path);
+    }
+
+    std::vector<QString> result() const { return ok_ ? written_ : std::vector<QString>{}; }
+
+private:
+    QDir out_;
+    QString prefix_;
+    std::vector<QString> written_;
+    bool ok_ = true;
+};
+
+const QString downloads = QStringLiteral("Downloads");
+
+// Access as the picture needs it; nothing is asked of the system.
+class ShownAccess : public InputAccess {
+public:
+    explicit ShownAccess(bool granted) : granted_(granted) {}
+    bool hasListenAccess() override { return granted_; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+
+private:
+    bool granted_;
+};
+
+// The General page as the window shows it, drawn whole (not cut at the window's height).
+bool drawGeneralTab(const QDir& out, const QString& path, bool access,
+                    const GeneralTab::InstallFacts& install,
+                    const std::optional<QString>& moveFailure) {
+    QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
+    AppSettings settings(store);
+    ShownAccess inputAccess(access);
+    ApplicationActivationMonitor activations(false);
+    PermissionManager permissions(inputAccess, activations);
+    SettingsView view(settings, permissions);
+    GeneralTab tab(view, install);
+    // Outside the view, the page takes the view's colours for its standard controls.
+    tab.setPalette(view.palette());
+    tab.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tab.setAttribute(Qt::WA_DontShowOnScreen);
+    const int width = SettingsView::contentSize.width();
+    tab.resize(width, 400);
+    tab.show();
+    QApplication::processEvents();
+    if (moveFailure) {
+        InstallRelocationCard* card = tab.topRelocationCard();
+        card->setMoveAction([moveFailure] { return moveFailure; });
+        card->startMove();
+        QApplication::processEvents();
+    }
+    tab.column()->layout()->activate();
+    QLayout* column = tab.column()->layout();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                                   : column->sizeHint().height();
+    tab.resize(width, height + 2);
+    QApplication::processEvents();
+    QImage image((QSizeF(tab.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Palette::current().windowBackground);
+    tab.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.save(out.filePath(path));
+}
+
+} // namespace
+
+std::vector<QString> render(const QDir& out, const QString& prefix) {
+    Writer writer(out, prefix);
+    using Style = InstallRelocationCard::Style;
+
+    for (const auto& [name, style, manual] :
+         {std::tuple{QStringLiteral("relocation-card-standalone"), Style::standalone, true},
+          std::tuple{QStringLiteral("relocation-card-automatic-only"), Style::standalone, false},
+          std::tuple{QStringLiteral("relocation-card-embedded"), Style::embedded, true}}) {
+        Sheet sheet(440);
+        sheet.add(new InstallRelocationCard(style, manual, downloads));
+        writer.save(sheet, name);
+    }
+    {
+        // A move under way: the spinner in place of the text, both buttons off.
+        Sheet sheet(440);
+        auto* card = new InstallRelocationCard(Style::standalone, true, downloads);
+        sheet.add(card);
+        writer.save(sheet, QStringLiteral("relocation-card-moving"), [card] {
+            card->setMoveAction([] { return std::optional<QString>(); });
+            card->startMove();
+        });
+    }
+    {
+        Sheet sheet(440);
+        auto* card = new InstallRelocationCard(Style::standalone, true, downloads);
+        card->setMoveAction([]() -> std::optional<QString> {
+            return QStringLiteral("Could not copy Tastolino to Applications. Permission denied");
+        });
+        sheet.add(card);
+        writer.save(sheet, QStringLiteral("relocation-card-failed"), [card] {
+            card->startMove();
+            QApplication::processEvents();
+        });
+    }
+    for (const auto& [name, style] :
+         {std::pair{QStringLiteral("drag-prompt-full"), DragToApplicationsPrompt::Style::full},
+          std::pair{QStringLiteral("drag-prompt-compact"),
+                    DragToApplicationsPrompt::Style::compact}}) {
+        Sheet sheet(300);
+        sheet.add(new DragToApplicationsPrompt(style));
+        writer.save(sheet, name);
+    }
+
+    const GeneralTab::InstallFacts installed{true, false, QStringLiteral("Applications")};
+    const GeneralTab::InstallFacts outside{false, false, downloads};
+    const struct {
+        QString name;
+        bool access;
+        GeneralTab::InstallFacts install;
+        std::optional<QString> moveFailure;
+    } pages[] = {
+        {QStringLiteral("general-tab-installed-access"), true, installed, std::nullopt},
+        {QStringLiteral("general-tab-installed-no-access"), false, installed, std::nullopt},
+        {QStringLiteral("general-tab-outside-applications"), false, outside, std::nullopt},
+        {QStringLiteral("general-tab-failed-move"), true, outside,
+         QStringLiteral("Could not copy Tastolino to Applications. Permission denied")},
+    };
+    std::vector<QString> files = writer.result();
+    for (const auto& page : pages) {
+        const QString file = prefix + page.name + QStringLiteral(".png");
+        if (files.empty() ||
+            !drawGeneralTab(out, file, page.access, page.install, page.moveFailure)) {
+            return {};
+        }
+        files.push_back(out.filePath(file));
+    }
+    return files;
+}
+
+} // namespace InstallPages

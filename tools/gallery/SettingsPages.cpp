@@ -1,0 +1,121 @@
+#include "SettingsPages.h"
+
+#include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
+#include "Core/VirtualKeyCode.h"
+#include "Permissions/PermissionManager.h"
+#include "Settings/SettingsTabContent.h"
+#include "Settings/SettingsView.h"
+#include "Settings/VisualizerTab.h"
+#include "TypingVisualizer/KeyboardVisualizerView.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QTemporaryDir>
+
+#include <array>
+
+namespace Gallery {
+namespace {
+
+constexpr double scale = 2.0;
+
+// Access as the picture needs it: nothing is asked of the system.
+class PictureAccess : public InputAccess {
+public:
+    bool granted = true;
+    bool hasListenAccess() override { return granted; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+};
+
+QImage draw(QWidget& widget) {
+    QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+// The page's whole column, however far it scrolls.
+QImage drawWholePage(SettingsTabContent& page) {
+    QWidget& column = *page.column();
+    const QSize shown = column.size();
+    column.resize(shown.width(), std::max(shown.height(), column.heightForWidth(shown.width())));
+    column.layout()->activate();
+    QImage image = draw(column);
+    column.resize(shown);
+    return image;
+}
+
+} // namespace
+
+std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix) {
+    QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
+    AppSettings settings(store);
+    PictureAccess access;
+    ApplicationActivationMonitor activations(false);
+    PermissionManager permissions(access, activations);
+    settings.setEnableVisualizer(true);
+    settings.setOutputVolume(0.72);
+
+    SettingsView view(settings, permissions);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QApplication::processEvents();
+
+    std::vector<QString> written;
+    const auto save = [&](const QImage& image, const QString& name) {
+        const QString path = out.filePath(prefix + name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            return false;
+        }
+        written.push_back(path);
+        return true;
+    };
+    for (const bool granted : {true, false}) {
+        access.granted = granted;
+        permissions.refreshAccessStatus();
+        QApplication::processEvents();
+        for (const SettingsTab tab : SettingsTab::allCases()) {
+            settings.setRequestedSettingsTab(tab);
+            QApplication::processEvents();
+            const QString name =
+                QStringLiteral("settings-%1-%2")
+                    .arg(
+                        QString::fromUtf8(tab.id().data(), static_cast<qsizetype>(tab.id().size())),
+                        granted ? QStringLiteral("access") : QStringLiteral("no-access"));
+            auto& page = static_cast<SettingsTabContent&>(*view.tabContent());
+            if (!save(draw(view), name) ||
+                !save(drawWholePage(page), name + QStringLiteral("-whole"))) {
+                return {};
+            }
+        }
+    }
+
+    // Keys held in the preview, the box focused.
+    access.granted = true;
+    permissions.refreshAccessStatus();
+    settings.setRequestedSettingsTab(SettingsTab::visualizer);
+    namespace Key = VirtualKeyCode;
+    for (const std::uint16_t key : {Key::shift, Key::t, Key::a, Key::space}) {
+        view.insertPreviewKeyCode(key);
+    }
+    view.setPreviewCaptureFocused(true);
+    VisualizerTab& tab = *view.visualizerTab();
+    KeyboardVisualizerView& keyboard = *tab.previewKeyboard();
+    while (keyboard.isAnimating()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (!save(drawWholePage(tab), QStringLiteral("settings-preview-keys-held"))) {
+        return {};
+    }
+    return written;
+}
+
+} // namespace Gallery
