@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/ApplicationScenes.h"
 #include "App/ApplicationServices.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
                      &QApplication::quit);
     QObject::connect(&application, &QApplication::aboutToQuit, &delegate,
                      &AppDelegate::applicationWillTerminate);
+
+    // What the user sees, once the settings are loaded; the services do not wait for it.
+    ApplicationScenes scenes(services.settings(), services.permissions());
+    QObject::connect(&delegate, &AppDelegate::activationRequested, &scenes,
+                     &ApplicationScenes::openSettings);
+    scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);
     return QApplication::exec();

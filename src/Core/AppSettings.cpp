@@ -1,9 +1,11 @@
 #include "Core/AppSettings.h"
 
+#include "Core/NotificationCenter.h"
 #include "Core/SharedInstance.h"
 #include "platform/store/SettingsStore.h"
 
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cmath>
 
@@ -198,4 +200,20 @@ void AppSettings::cycleToNextProfile() {
         }
     }
     setSelectedProfile(SoundProfileID::default_);
+}
+
+void AppSettings::openSettings(std::optional<SettingsTab> tab) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, tab] {
+            setRequestedSettingsTab(tab);
+            QTimer::singleShot(openSettingsDelayMs, this, [this] {
+                if (openRequester_) {
+                    openRequester_();
+                } else if (SharedInstance<NotificationCenter>::exists()) {
+                    NotificationCenter::shared().post(NotificationCenter::openSettingsRequest);
+                }
+            });
+        },
+        Qt::QueuedConnection);
 }

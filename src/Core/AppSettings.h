@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class SettingsStore;
@@ -77,6 +78,17 @@ public:
     // Selects the profile after the current one, wrapping from the last to the first.
     void cycleToNextProfile();
 
+    // Opens the settings window from anywhere: posts a task that records `tab` (none lets the
+    // window keep or choose its own) as requestedSettingsTab, waits openSettingsDelayMs, then
+    // calls the open requester. Returns at once.
+    void openSettings(std::optional<SettingsTab> tab);
+    static constexpr int openSettingsDelayMs = 50;
+    // What asks for the window: the application's opener. Without one, the request is posted as
+    // "tastolino.openSettingsRequest" on the program's notification center, if there is one.
+    void setSettingsOpenRequester(std::function<void()> requester) {
+        openRequester_ = std::move(requester);
+    }
+
     // Stored keys.
     static const QString isEnabledKey;
     static const QString selectedProfileKey;
@@ -128,4 +140,5 @@ private:
     VisualizerTheme visualizerTheme_ = VisualizerTheme::arctic;
     bool hasCompletedPermissionOnboarding_ = false;
     std::optional<SettingsTab> requestedSettingsTab_;
+    std::function<void()> openRequester_;
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Core/SoundProfileID.h"
+#include "Core/VisualizerPosition.h"
+#include "Core/VisualizerTheme.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class AppSettings;
+class PermissionManager;
+class QAction;
+class QIcon;
+class QMenu;
+
+// The tray icon's menu: resume the program, choose the switch, turn the visualizer on or off and
+// choose where and how it shows, open the settings window, quit. Every entry reads and assigns
+// the settings directly; the services follow through the coordinator.
+//
+// The menu travels to StatusNotifier hosts as D-Bus menu data, which keeps plain, check and radio
+// items, submenus and 16 px icons but drops section titles and widget actions: so the brand
+// headers are disabled plain items and the pickers are exclusive groups of checkable items.
+//
+// The content is built again after every stored settings change and every change of the access
+// state, and each time the menu is about to show (after asking the permission manager to read the
+// access state again). Main thread only.
+class MenuBarView : public QObject {
+    Q_OBJECT
+
+public:
+    MenuBarView(AppSettings& settings, PermissionManager& permissions, QObject* parent = nullptr);
+    ~MenuBarView() override;
+
+    // The top-level menu: the same object for the life of the view, its entries replaced.
+    QMenu* menu() const;
+
+    // What "Quit Tastolino" does; the application's quit by default.
+    void setQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
+
+    // Builds the entries from the current values now.
+    void rebuild();
+    // How many times the entries were built (for tests and diagnostics).
+    int buildCount() const { return buildCount_; }
+
+    static constexpr int iconSide = 16;
+
+private:
+    // The values the entries show; a change of access announced with the same value needs no
+    // new entries (the access is announced every second while it is missing).
+    struct Shown {
+        bool isEnabled;
+        bool access;
+        bool enableVisualizer;
+        SoundProfileID profile;
+        VisualizerPosition position;
+        VisualizerTheme theme;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown current() const;
+    void scheduleRebuild();
+    void aboutToShow();
+    QIcon symbol(std::string_view name) const;
+    QMenu* addSubmenu(const QString& title, std::string_view icon);
+    void buildSwitches(QMenu* switches, const Shown& shown);
+    void buildVisualizer(QMenu* visualizer, const Shown& shown);
+
+    AppSettings& settings_;
+    PermissionManager& permissions_;
+    std::unique_ptr<QMenu> menu_;
+    std::vector<QPointer<QObject>> built_;
+    std::optional<Shown> shown_;
+    QTimer rebuildTimer_;
+    std::function<void()> quit_;
+    int buildCount_ = 0;
+};
