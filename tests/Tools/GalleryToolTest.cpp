@@ -41,6 +41,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("position-icons"),
         QStringLiteral("menu-images"),
         QStringLiteral("switch-swatches"),
+        QStringLiteral("onboarding-needs-relocation"),
+        QStringLiteral("onboarding-without-access"),
+        QStringLiteral("onboarding-with-access"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -53,8 +56,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × 38 pictures, and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 78);
+    // 2 schemes × 43 pictures (5 of them the first-run window), and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 88);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
