@@ -3,6 +3,9 @@
 #include "App/ApplicationServices.h"
 #include "App/GlobalHotkeyManager.h"
 #include "App/SettingsServiceCoordinator.h"
+#include "Permissions/InstallLocation.h"
+
+#include <QCoreApplication>
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
     connect(&singleInstance_, &SingleInstance::activationRequested, this,
@@ -10,7 +13,16 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 }
 
 bool AppDelegate::applicationWillFinishLaunching() {
-    return singleInstance_.claim();
+    if (!singleInstance_.claim()) {
+        return false;
+    }
+    // The move to ~/Applications hands this copy's claim to the copy it launches.
+    InstallLocation::setMoveActions({[this] { singleInstance_.release(); },
+                                     [this] { singleInstance_.claim(); },
+                                     [] {
+                                         QCoreApplication::quit();
+                                     }});
+    return true;
 }
 
 void AppDelegate::applicationDidFinishLaunching(ApplicationServices& services) {

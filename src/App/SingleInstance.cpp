@@ -29,7 +29,19 @@ bool ownerIsUnreadable(const QLockFile& lock) {
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {}
+    : QObject(parent), folder_(std::move(folder)) {
+    // Connected once: a claim taken back after a release must not answer twice.
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().startsWith("activate")) {
+                    emit activationRequested();
+                }
+            });
+        }
+    });
+}
 
 SingleInstance::~SingleInstance() {
     release();
@@ -54,6 +66,9 @@ QString SingleInstance::defaultFolder() {
 }
 
 bool SingleInstance::claim() {
+    if (lock_) {
+        return true;
+    }
     QDir().mkpath(folder_);
     QFile::setPermissions(folder_,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -83,16 +98,6 @@ bool SingleInstance::claim() {
 
     QLocalServer::removeServer(socketPath);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith("activate")) {
-                    emit activationRequested();
-                }
-            });
-        }
-    });
     server_.listen(socketPath);
     return true;
 }

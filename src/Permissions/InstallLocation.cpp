@@ -126,13 +126,47 @@ void revealForManualInstall() {
     BundleFiles::openFolder(folder);
 }
 
+namespace {
+
+MoveActions& registeredActions() {
+    static MoveActions actions{{}, {}, [] {
+                                   QCoreApplication::quit();
+                               }};
+    return actions;
+}
+
+// Whether `inner` is `outer` or lies below it.
+bool isWithin(const QString& inner, const QString& outer) {
+    const QString folder = QDir::cleanPath(outer);
+    const QString path = QDir::cleanPath(inner);
+    return path == folder || path.startsWith(folder + QLatin1Char('/')) ||
+           folder == QLatin1String("/");
+}
+
+} // namespace
+
+void setMoveActions(MoveActions actions) {
+    registeredActions() = std::move(actions);
+}
+
+const MoveActions& moveActions() {
+    return registeredActions();
+}
+
 std::optional<QString> moveToApplications(const QString& bundle, const QString& home,
-                                          const std::function<void()>& handOver,
-                                          const std::function<void()>& quit) {
+                                          const MoveActions& actions) {
     if (!needsRelocation(bundle, home)) {
         return MoveError{MoveError::Kind::notNeeded, {}}.errorDescription();
     }
     const QString destination = applicationsDestinationURL(bundle, home);
+    // An installation folder that holds ~/Applications (a program in ~/bin makes the home folder
+    // the bundle) would be copied into itself without end.
+    if (isWithin(destination, bundle)) {
+        return MoveError{MoveError::Kind::copyFailed,
+                         tr("%1 lies inside the folder that would be copied.")
+                             .arg(QDir::toNativeSeparators(destination))}
+            .errorDescription();
+    }
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
         if (auto failure = BundleFiles::moveToTrash(destination)) {
             return failure;
@@ -141,21 +175,24 @@ std::optional<QString> moveToApplications(const QString& bundle, const QString& 
     if (auto failure = BundleFiles::copy(bundle, destination)) {
         return MoveError{MoveError::Kind::copyFailed, *failure}.errorDescription();
     }
-    if (handOver) {
-        handOver();
+    if (actions.releaseClaim) {
+        actions.releaseClaim();
     }
     if (auto failure = BundleFiles::launch(destination)) {
+        // This copy keeps running, so it stays the one that later copies find.
+        if (actions.reclaim) {
+            actions.reclaim();
+        }
         return MoveError{MoveError::Kind::launchFailed, *failure}.errorDescription();
     }
-    if (quit) {
-        quit();
+    if (actions.quit) {
+        actions.quit();
     }
     return std::nullopt;
 }
 
-std::optional<QString> moveToApplications(const std::function<void()>& handOver,
-                                          const std::function<void()>& quit) {
-    return moveToApplications(bundlePath(), QDir::homePath(), handOver, quit);
+std::optional<QString> moveToApplications() {
+    return moveToApplications(bundlePath(), QDir::homePath(), moveActions());
 }
 
 } // namespace InstallLocation

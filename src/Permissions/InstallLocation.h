@@ -42,14 +42,23 @@ QString applicationsDestinationURL();
 // Shows the running bundle in the file manager, then opens ~/Applications (made if missing).
 void revealForManualInstall();
 
-// What went wrong, as the text to show; nothing when the copy was launched. Then `quit` is
-// called (the program's normal termination). Trashes what lies at the destination (that
-// failure's text is the system's, unwrapped), copies the bundle, calls `handOver` (the
-// single-instance claim goes to the new copy) and launches the copy.
+// What the move does to this running copy: give up the single-instance claim so that the
+// launched copy becomes the first one, take it back when the copy cannot be started, and quit.
+// The program sets them once at start; without them the move only quits.
+struct MoveActions {
+    std::function<void()> releaseClaim;
+    std::function<void()> reclaim;
+    std::function<void()> quit;
+};
+void setMoveActions(MoveActions actions);
+const MoveActions& moveActions();
+
+// What went wrong, as the text to show; nothing when the copy was launched, and then `quit` has
+// been called (the program's normal termination). Trashes what lies at the destination (that
+// failure's text is the system's, unwrapped), copies the bundle, releases the claim and launches
+// the copy. A copy that cannot be started leaves this one running, holding the claim again.
 std::optional<QString> moveToApplications(const QString& bundle, const QString& home,
-                                          const std::function<void()>& handOver,
-                                          const std::function<void()>& quit);
-std::optional<QString> moveToApplications(const std::function<void()>& handOver,
-                                          const std::function<void()>& quit);
+                                          const MoveActions& actions);
+std::optional<QString> moveToApplications();
 
 } // namespace InstallLocation

@@ -59,6 +59,29 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     EXPECT_EQ(activations, 0);
 }
 
+// A relaunch that failed takes the claim back: later copies reach this one, once each.
+TEST(SingleInstance, AClaimTakenBackAfterAReleaseAnswersOnce) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    SingleInstance first(folder);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_TRUE(first.claim());
+    first.release();
+    ASSERT_TRUE(first.claim());
+    EXPECT_TRUE(first.claim()) << "claiming what it holds changes nothing";
+
+    SingleInstance later(folder);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitFor([&] { return activations >= 1; }));
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(activations, 1);
+}
+
 TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
     TemporaryDirectory directory;
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());

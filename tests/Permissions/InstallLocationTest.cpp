@@ -26,6 +26,8 @@ TEST(InstallLocation, WhereTheBundleLies) {
     };
     const Case cases[] = {
         {"/usr", true, false, false, "Applications", "/home/ana/Applications/usr"},
+        {"/usr/bin/Tastolino.AppImage", true, false, false, "Applications",
+         "/home/ana/Applications/Tastolino.AppImage"},
         {"/usr/local", true, false, false, "Applications", "/home/ana/Applications/local"},
         {"/opt/Tastolino", true, false, false, "Applications", "/home/ana/Applications/Tastolino"},
         {"/home/ana/Applications/Tastolino.AppImage", true, false, false, "Applications",
@@ -94,6 +96,15 @@ protected:
         return QFile::exists(mark);
     }
 
+    // Actions that only note what the move asked of this copy.
+    InstallLocation::MoveActions recorder() {
+        return {[this] { steps.push_back("release"); }, [this] { steps.push_back("reclaim"); },
+                [this] {
+                    steps.push_back("quit");
+                }};
+    }
+
+    std::vector<std::string> steps;
     TemporaryDirectory directory;
     QString root;
     QString homeFolder;
@@ -112,12 +123,9 @@ TEST_F(InstallMove, TrashesTheOldCopyCopiesLaunchesAndQuits) {
     older.write("an older copy");
     older.close();
 
-    std::vector<std::string> steps;
-    const auto failure = InstallLocation::moveToApplications(
-        bundle, homeFolder, [&] { steps.push_back("hand over"); },
-        [&] { steps.push_back("quit"); });
+    const auto failure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
     ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
-    EXPECT_EQ(steps, (std::vector<std::string>{"hand over", "quit"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"release", "quit"}));
     EXPECT_TRUE(QFileInfo(destination).isExecutable());
     EXPECT_TRUE(QFile::exists(bundle)) << "the old copy stays where it was";
     ASSERT_TRUE(waitForMark()) << "the new copy ran";
@@ -140,21 +148,48 @@ TEST_F(InstallMove, ACopyThatCannotBeMadeSaysWhyAndLosesNothing) {
     if (!readOnly.locked()) {
         GTEST_SKIP() << "cannot make a folder unwritable here";
     }
-    bool quit = false;
-    const auto failure =
-        InstallLocation::moveToApplications(bundle, homeFolder, {}, [&] { quit = true; });
+    const auto failure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith("Could not copy Tastolino to Applications. "));
     EXPECT_GT(failure->size(), QString("Could not copy Tastolino to Applications. ").size());
-    EXPECT_FALSE(quit);
+    EXPECT_TRUE(steps.empty()) << "the claim is kept and nothing quits";
     EXPECT_TRUE(QFile::exists(bundle));
     EXPECT_FALSE(QFile::exists(mark));
 }
 
-TEST_F(InstallMove, AnInstalledCopyIsNotMoved) {
-    const QString installed = homeFolder + "/Applications/Tastolino.AppImage";
-    const auto failure = InstallLocation::moveToApplications(installed, homeFolder, {}, {});
-    EXPECT_EQ(failure, "Tastolino is already in Applications.");
+// The copy is in place but will not start: this copy keeps running and takes its claim back,
+// so a copy started later still finds it.
+TEST_F(InstallMove, ACopyThatCannotStartLeavesThisOneRunningWithItsClaim) {
+    QFile::setPermissions(bundle, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto failure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->startsWith("Copied Tastolino to Applications, but could not open it. "
+                                    "Open it manually from Applications. "))
+        << failure->toStdString();
+    EXPECT_EQ(steps, (std::vector<std::string>{"release", "reclaim"}));
+    EXPECT_TRUE(QFile::exists(homeFolder + "/Applications/Tastolino-x86_64.AppImage"));
+    EXPECT_TRUE(QFile::exists(bundle));
+}
+
+TEST_F(InstallMove, NothingHappensWhenItCannotOrNeedNotMove) {
+    // Installed already; and an installation folder holding ~/Applications itself (a program in
+    // ~/bin), which would be copied into itself.
+    QDir().mkpath(homeFolder + "/bin");
+    const struct {
+        QString bundle;
+        QString text;
+    } cases[] = {
+        {homeFolder + "/Applications/Tastolino.AppImage", "Tastolino is already in Applications."},
+        {homeFolder, "Could not copy Tastolino to Applications. " + homeFolder +
+                         "/Applications/home lies inside the folder that would be "
+                         "copied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle.toStdString());
+        EXPECT_EQ(InstallLocation::moveToApplications(c.bundle, homeFolder, recorder()), c.text);
+        EXPECT_TRUE(steps.empty());
+        EXPECT_FALSE(QFileInfo::exists(homeFolder + "/Applications"));
+    }
 }
 
 } // namespace

@@ -35,4 +35,28 @@ TEST(LaunchAtLoginManager, RoundTripThroughTheDesktopsAutostartFolder) {
     qputenv("XDG_CONFIG_HOME", previous);
 }
 
+// Run from an AppImage, the entry starts the AppImage file, not the program unpacked from it
+// for this run.
+TEST(LaunchAtLoginManager, AnAppImageIsWhatStartsAtLogin) {
+    TemporaryDirectory home;
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray previousAppImage = qgetenv("APPIMAGE");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+    const QString appImage = "/home/ana/My Apps/Tastolino-x86_64.AppImage";
+    qputenv("APPIMAGE", appImage.toUtf8());
+
+    ASSERT_EQ(LaunchAtLoginManager::setEnabled(true), std::nullopt);
+    EXPECT_TRUE(LaunchAtLoginManager::isEnabled());
+    QFile entry(AutostartEntry::defaultFilePath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("\nExec=\"" + appImage.toUtf8() + "\"\n"));
+    qunsetenv("APPIMAGE");
+    EXPECT_FALSE(LaunchAtLoginManager::isEnabled()) << "the unpacked program is another copy";
+
+    if (!previousAppImage.isEmpty()) {
+        qputenv("APPIMAGE", previousAppImage);
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+}
+
 } // namespace

@@ -41,6 +41,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("position-icons"),
         QStringLiteral("menu-images"),
         QStringLiteral("switch-swatches"),
+        QStringLiteral("relocation-card-standalone"),
+        QStringLiteral("relocation-card-embedded"),
+        QStringLiteral("relocation-card-failed"),
+        QStringLiteral("drag-prompt-compact"),
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
         QStringLiteral("onboarding-with-access"),
@@ -56,8 +60,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × 43 pictures (5 of them the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 88);
+    // 2 schemes × 50 pictures (7 of the install card, 5 of the first-run window), and the two
+    // icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 102);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "InstallPages.h"
 
 #include "Core/AppSettings.h"
 #include "Core/SettingsTab.h"
@@ -393,6 +394,11 @@ std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
             return {};
         }
         files.insert(files.end(), writer.written().begin(), writer.written().end());
+        const auto install = InstallPages::render(out, name);
+        if (install.empty()) {
+            return {};
+        }
+        files.insert(files.end(), install.begin(), install.end());
     }
     scheme.setOverride(std::nullopt);
 

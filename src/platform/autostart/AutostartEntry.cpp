@@ -122,7 +122,9 @@ bool AutostartEntry::isEnabled(const QString& program) const {
     }
     const QByteArray contents = file.read(64 * 1024);
     const QString hidden = valueOf(contents, "Hidden").toLower();
-    if (hidden == QLatin1String("true")) {
+    // GNOME's own switch for autostart entries leaves the file and sets this key instead.
+    const QString gnomeEnabled = valueOf(contents, "X-GNOME-Autostart-enabled").toLower();
+    if (hidden == QLatin1String("true") || gnomeEnabled == QLatin1String("false")) {
         return false;
     }
     const QString started = programOfExecValue(valueOf(contents, "Exec"));

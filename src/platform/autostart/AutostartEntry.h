@@ -8,7 +8,7 @@
 // $XDG_CONFIG_HOME/autostart/tastolino.desktop. The file on disk is the truth; nothing is cached.
 //
 // It counts as enabled when it exists, can be read, starts `program` (its Exec's first word,
-// unquoted) and is not hidden (Hidden=true is how desktops switch an entry off). Written
+// unquoted) and is not switched off (Hidden=true; GNOME's X-GNOME-Autostart-enabled=false). Written
 // atomically, so a crash leaves the old entry or the new one.
 class AutostartEntry {
 public:

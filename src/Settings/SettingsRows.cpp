@@ -1,0 +1,203 @@
+#include "Settings/SettingsRows.h"
+
+#include "MenuBar/SwitchSwatchImage.h"
+#include "Settings/SettingsText.h"
+#include "UI/Palette.h"
+#include "UI/SymbolImage.h"
+#include "UI/TextStyles.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+#include <utility>
+
+namespace {
+
+constexpr int rowSpacing = 8;
+
+QString fromUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+class StatusDot : public QWidget {
+public:
+    explicit StatusDot(const bool* positive) : positive_(positive) {
+        setFixedSize(SettingsStatusRow::dotSize, SettingsStatusRow::dotSize);
+        Palette::repaintOnChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(
+            resolve(*positive_ ? TextColor::green : TextColor::orange, Palette::current()));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    const bool* positive_;
+};
+
+} // namespace
+
+SettingsStatusRow::SettingsStatusRow(const QString& title, const QString& status, bool isPositive,
+                                     QWidget* parent)
+    : QWidget(parent), title_(new SettingsText(title, TextStyle::body)),
+      status_(new SettingsText(status, TextStyle::subheadline, TextColor::secondary)),
+      dot_(new StatusDot(&isPositive_)), isPositive_(isPositive) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(rowSpacing);
+    row->addWidget(title_);
+    row->addStretch(1);
+    auto* trailing = new QHBoxLayout;
+    trailing->setSpacing(dotSpacing);
+    trailing->addWidget(dot_, 0, Qt::AlignVCenter);
+    trailing->addWidget(status_);
+    row->addLayout(trailing);
+}
+
+QString SettingsStatusRow::title() const {
+    return title_->text();
+}
+
+QString SettingsStatusRow::status() const {
+    return status_->text();
+}
+
+void SettingsStatusRow::setStatus(const QString& status, bool isPositive) {
+    status_->setText(status);
+    isPositive_ = isPositive;
+    dot_->update();
+}
+
+QRect SettingsStatusRow::dotRect() const {
+    return dot_->geometry();
+}
+
+SettingsValueRow::SettingsValueRow(const QString& title, const QString& value, QWidget* parent)
+    : QWidget(parent), title_(new SettingsText(title, TextStyle::body)),
+      value_(new SettingsText(value, TextStyle::subheadline, TextColor::secondary)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(rowSpacing);
+    row->addWidget(title_);
+    row->addStretch(1);
+    row->addWidget(value_);
+}
+
+QString SettingsValueRow::title() const {
+    return title_->text();
+}
+
+QString SettingsValueRow::value() const {
+    return value_->text();
+}
+
+void SettingsValueRow::setValue(const QString& value) {
+    value_->setText(value);
+}
+
+QuickHotkeyRow::QuickHotkeyRow(std::string_view icon, const QString& title, const QString& shortcut,
+                               QWidget* parent)
+    : QWidget(parent) {
+    constexpr double symbolPoints = 12.0;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    row->setSpacing(10);
+    const int symbolHeight = static_cast<int>(std::ceil(SymbolImage::boxSize(symbolPoints)));
+    row->addWidget(new SettingsSymbol(icon, QSize(18, symbolHeight),
+                                      SymbolImage::boxSize(symbolPoints), TextColor::secondary,
+                                      SymbolWeight::semibold));
+    row->addWidget(new SettingsText(title, TextStyle::body));
+    // A flexible space of at least 8 points; the row's spacing already gives more.
+    row->addStretch(1);
+    // The footnote style in the desktop's fixed-width family.
+    QFont mono = TextStyles::font(TextStyle::footnote);
+    mono.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    mono.setStyleHint(QFont::Monospace);
+    row->addWidget(new SettingsText(shortcut, mono, TextColor::secondary));
+    Palette::repaintOnChange(this);
+}
+
+void QuickHotkeyRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Palette palette = Palette::current();
+    painter.fillRect(QRectF(0, height() - 1.0, width(), 1.0),
+                     withOpacity(palette.separator, dividerOpacity));
+}
+
+SwitchProfileRow::SwitchProfileRow(SoundProfileID profile, bool isSelected,
+                                   std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), profile_(profile), isSelected_(isSelected) {
+    setText(fromUtf8(profile.switchName()));
+    setFont(TextStyles::font(TextStyle::body));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) {
+            action();
+        }
+    });
+    Palette::repaintOnChange(this);
+}
+
+void SwitchProfileRow::setSelected(bool selected) {
+    if (isSelected_ != selected) {
+        isSelected_ = selected;
+        update();
+    }
+}
+
+QSize SwitchProfileRow::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const double height = std::max(swatchBox, metrics.height());
+    return QSizeF(swatchBox + spacing + metrics.horizontalAdvance(text()) + spacing + swatchBox,
+                  height)
+        .toSize();
+}
+
+QSize SwitchProfileRow::minimumSizeHint() const {
+    return {static_cast<int>(2 * swatchBox + 2 * spacing), sizeHint().height()};
+}
+
+QRectF SwitchProfileRow::checkmarkRect() const {
+    const double side = SymbolImage::boxSize(TextStyles::size(TextStyle::body));
+    return {width() - side, (height() - side) / 2, side, side};
+}
+
+void SwitchProfileRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Palette palette = Palette::current();
+    const double midY = height() / 2.0;
+
+    // The menu's swatch, at its own size, centred in its box.
+    const QIcon swatch = SwitchSwatchImage::image(profile_);
+    const QList<QSize> sizes = swatch.availableSizes();
+    const QSize swatchSize = sizes.isEmpty() ? QSize(14, 14) : sizes.first();
+    const QRectF swatchRect(
+        QPointF((swatchBox - swatchSize.width()) / 2, midY - swatchSize.height() / 2.0),
+        QSizeF(swatchSize));
+    swatch.paint(&painter, swatchRect.toAlignedRect());
+
+    const double textLeft = swatchBox + spacing;
+    const QRectF checkmark = checkmarkRect();
+    const double textRight = isSelected_ ? checkmark.left() - spacing : width();
+    painter.setPen(palette.primary);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    painter.drawText(QRectF(textLeft, 0, std::max(0.0, textRight - textLeft), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(text(), Qt::ElideRight, textRight - textLeft));
+    if (isSelected_) {
+        SymbolImage::paint(painter, "checkmark", checkmark, palette.secondary,
+                           SymbolWeight::regular);
+    }
+}

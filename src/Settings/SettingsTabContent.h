@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+// A settings page: its elements in a column at the leading edge, 16 points apart and 20 in from
+// every side, scrolling vertically when the page is taller than the window.
+class SettingsTabContent : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int spacing = 16;
+    static constexpr int padding = 20;
+
+    explicit SettingsTabContent(QWidget* parent = nullptr);
+
+    // Appends an element at the bottom of the column.
+    void addElement(QWidget* element);
+    // The column the elements sit in (the scrolled widget).
+    QWidget* column() const { return widget(); }
+
+private:
+    QVBoxLayout* layout_;
+};
