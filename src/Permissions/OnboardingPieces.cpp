@@ -3,7 +3,6 @@
 #include "UI/ContinuousCorners.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
-#include "UI/ZumvexGlass.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -126,63 +125,6 @@ QWidget* step(int number, const QString& text, bool dark) {
     layout->addWidget(OnboardingPieces::text(text, TextStyle::caption, palette.secondary), 1,
                       Qt::AlignTop);
     return row;
-}
-
-GlassButton::GlassButton(const QString& title, Kind kind, bool dark, QColor tint, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), dark_(dark), tint_(std::move(tint)) {
-    setText(title);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    QFont font = TextStyles::font(TextStyle::body);
-    font.setWeight(kind == Kind::prominent ? QFont::DemiBold : QFont::Medium);
-    setFont(font);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
-}
-
-QSize GlassButton::sizeHint() const {
-    const QFontMetricsF metrics(font());
-    return QSizeF(std::ceil(metrics.horizontalAdvance(text())) + 2 * 16, 30).toSize();
-}
-
-void GlassButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void GlassButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void GlassButton::paintEvent(QPaintEvent*) {
-    const Palette palette = Palette::forScheme(dark_);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor label = palette.primary;
-    if (kind_ == Kind::prominent) {
-        QColor fill = tint_.isValid() ? tint_ : palette.primary;
-        if (isDown()) {
-            fill = fill.darker(115);
-        } else if (hovered_) {
-            fill = fill.lighter(108);
-        }
-        painter.fillPath(ContinuousCorners::capsule(box), fill);
-        // White on a tint; on the label colour, the window's own.
-        label = tint_.isValid() ? QColor(Qt::white) : palette.windowBackground;
-    } else {
-        ZumvexGlass::paint(painter, box, &ContinuousCorners::capsule,
-                           ZumvexGlass::interactiveStyle(), palette, {hovered_, isDown()});
-    }
-    if (!isEnabled()) {
-        painter.setOpacity(0.5);
-    }
-    painter.setFont(font());
-    painter.setPen(label);
-    painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
 }
 
 } // namespace OnboardingPieces

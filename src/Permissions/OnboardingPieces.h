@@ -2,7 +2,6 @@
 
 #include "UI/TextStyles.h"
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -58,30 +57,5 @@ private:
 
 // A numbered step: the number in a small filled circle, then its text, wrapping.
 QWidget* step(int number, const QString& text, bool dark);
-
-// A capsule button on glass. The prominent kind is filled: with its tint when it has one, else
-// with the label colour. Buttons never take the keyboard focus: the window's Return and Escape
-// press them.
-class GlassButton : public QAbstractButton {
-public:
-    enum class Kind { glass, prominent };
-
-    GlassButton(const QString& title, Kind kind, bool dark, QColor tint = QColor(),
-                QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    Kind kind() const { return kind_; }
-    QColor tint() const { return tint_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    Kind kind_;
-    bool dark_;
-    QColor tint_;
-    bool hovered_ = false;
-};
 
 } // namespace OnboardingPieces

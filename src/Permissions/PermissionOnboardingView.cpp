@@ -2,8 +2,10 @@
 
 #include "Core/AppSettings.h"
 #include "Permissions/InstallLocation.h"
+#include "Permissions/InstallRelocationCard.h"
 #include "Permissions/OnboardingPieces.h"
 #include "Permissions/PermissionManager.h"
+#include "UI/GlassButton.h"
 #include "UI/GlassCard.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
@@ -16,8 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-
-using OnboardingPieces::GlassButton;
 
 namespace {
 
@@ -46,21 +46,6 @@ QWidget* column(int spacing, QMargins margins, const QList<QWidget*>& items,
         layout->addWidget(item, 0, alignment);
     }
     return box;
-}
-
-// Stands in for the relocation card until the program has its own.
-QWidget* relocationPlaceholder(const Palette& palette) {
-    return new GlassCard([&] {
-        return QList<QWidget*>{
-            OnboardingPieces::label("folder", PermissionOnboardingView::tr("Install Location"),
-                                    TextStyle::headline, palette.primary, QFont::DemiBold),
-            OnboardingPieces::text(
-                PermissionOnboardingView::tr("Tastolino is running from \"%1\". Install to "
-                                             "Applications so Input Access stays linked to the "
-                                             "app.")
-                    .arg(InstallLocation::displayLabel()),
-                TextStyle::subheadline, palette.secondary)};
-    });
 }
 
 } // namespace
@@ -185,9 +170,9 @@ void PermissionOnboardingView::rebuild(const State& state) {
     mainButton_ = nullptr;
 
     const Palette palette = Palette::forScheme(state.isDark);
+    // The card of its own, with the manual route: moving comes before granting.
     card_ = state.needsRelocation
-                ? (environment_.makeRelocationCard ? environment_.makeRelocationCard()
-                                                   : relocationPlaceholder(palette))
+                ? new InstallRelocationCard(InstallRelocationCard::Style::standalone, true)
                 : makePermissionCard(state);
     QList<QWidget*> body{card_, makePrivacyNote(state)};
     if (state.trayMissing) {
@@ -313,13 +298,14 @@ QWidget* PermissionOnboardingView::makePrivacyNote(const State& state) {
 }
 
 QWidget* PermissionOnboardingView::makeFooter(const State& state) {
-    const Palette palette = Palette::forScheme(state.isDark);
     auto* footer = new QWidget;
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(20, 20, 20, 20);
-    skipButton_ = new GlassButton(tr("Skip for Now"), GlassButton::Kind::glass, state.isDark);
+    skipButton_ = new GlassButton(tr("Skip for Now"), GlassButton::Style::plain);
     connect(skipButton_, &QAbstractButton::clicked, this,
             &PermissionOnboardingView::completeOnboarding);
+    // Return and Escape belong to the window, never to a button that took the focus.
+    skipButton_->setFocusPolicy(Qt::NoFocus);
     if (state.needsRelocation) {
         row->addStretch(1);
         row->addWidget(skipButton_);
@@ -329,16 +315,15 @@ QWidget* PermissionOnboardingView::makeFooter(const State& state) {
     row->addWidget(skipButton_);
     row->addStretch(1);
     if (state.hasAccess) {
-        mainButton_ =
-            new GlassButton(tr("Get Started"), GlassButton::Kind::prominent, state.isDark);
+        mainButton_ = new GlassButton(tr("Get Started"), GlassButton::Style::prominent);
         connect(mainButton_, &QAbstractButton::clicked, this,
                 &PermissionOnboardingView::completeOnboarding);
     } else {
-        mainButton_ = new GlassButton(tr("Grant Access"), GlassButton::Kind::prominent,
-                                      state.isDark, palette.accent);
+        mainButton_ = new GlassButton(tr("Grant Access"), GlassButton::Style::prominent);
         connect(mainButton_, &QAbstractButton::clicked, this,
                 &PermissionOnboardingView::grantAccess);
     }
     row->addWidget(mainButton_);
+    mainButton_->setFocusPolicy(Qt::NoFocus);
     return footer;
 }

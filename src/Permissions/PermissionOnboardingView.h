@@ -5,13 +5,10 @@
 #include <functional>
 
 class AppSettings;
+class GlassButton;
 class PermissionManager;
 class QLabel;
 class QVBoxLayout;
-
-namespace OnboardingPieces {
-class GlassButton;
-}
 
 // The content of the first-run window: a header, one card (moving the program to Applications
 // when it should move, else input access with its state and the steps to grant it), a note on
@@ -29,8 +26,6 @@ public:
     struct Environment {
         std::function<bool()> needsRelocation;
         bool isWayland = false;
-        // The relocation card; a stand-in until the program has one.
-        std::function<QWidget*()> makeRelocationCard;
 
         static Environment system();
     };
@@ -47,10 +42,11 @@ public:
 
     // What is shown now.
     bool showsRelocationCard() const { return shown_.needsRelocation; }
+    // The install relocation card or the input access card.
     QWidget* card() const { return card_; }
-    OnboardingPieces::GlassButton* skipButton() const { return skipButton_; }
+    GlassButton* skipButton() const { return skipButton_; }
     // "Get Started" or "Grant Access"; none while the relocation card shows.
-    OnboardingPieces::GlassButton* mainButton() const { return mainButton_; }
+    GlassButton* mainButton() const { return mainButton_; }
 
     void completeOnboarding();
 
@@ -94,6 +90,6 @@ private:
     QVBoxLayout* column_;
     QWidget* content_ = nullptr;
     QWidget* card_ = nullptr;
-    OnboardingPieces::GlassButton* skipButton_ = nullptr;
-    OnboardingPieces::GlassButton* mainButton_ = nullptr;
+    GlassButton* skipButton_ = nullptr;
+    GlassButton* mainButton_ = nullptr;
 };

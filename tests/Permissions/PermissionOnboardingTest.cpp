@@ -1,8 +1,10 @@
 #include "Core/AppSettings.h"
+#include "Permissions/InstallRelocationCard.h"
 #include "Permissions/OnboardingPieces.h"
 #include "Permissions/PermissionManager.h"
 #include "Permissions/PermissionOnboardingView.h"
 #include "Permissions/PermissionOnboardingWindow.h"
+#include "UI/GlassButton.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
@@ -16,10 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
-
-using OnboardingPieces::GlassButton;
 
 // The grant cannot happen on a test machine: this stands in for the system's answer.
 class FakeInputAccess : public InputAccess {
@@ -143,6 +144,13 @@ TEST_F(Onboarding, ShowsTheCardAndButtonsOfEachState) {
         SCOPED_TRACE(c.name);
         open(c.needsRelocation, c.granted, c.accessibilityOnly);
         EXPECT_EQ(view().showsRelocationCard(), c.needsRelocation);
+        // The install card of its own kind, with the manual route.
+        const auto* install = dynamic_cast<InstallRelocationCard*>(view().card());
+        EXPECT_EQ(install != nullptr, c.needsRelocation);
+        if (install != nullptr) {
+            EXPECT_EQ(install->style(), InstallRelocationCard::Style::standalone);
+            EXPECT_TRUE(install->showsManualOption());
+        }
         EXPECT_EQ(badgeText(), c.badge);
         EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("steps")) != nullptr, c.steps);
         EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("accessibilityOnlyNote")) != nullptr,
@@ -158,6 +166,7 @@ TEST_F(Onboarding, ShowsTheCardAndButtonsOfEachState) {
 
         ASSERT_NE(view().skipButton(), nullptr);
         EXPECT_EQ(view().skipButton()->text(), QStringLiteral("Skip for Now"));
+        EXPECT_EQ(view().skipButton()->style(), GlassButton::Style::plain);
         const QRect skip = inWindow(view().skipButton());
         if (c.mainButton.isEmpty()) {
             EXPECT_EQ(view().mainButton(), nullptr);
@@ -169,9 +178,7 @@ TEST_F(Onboarding, ShowsTheCardAndButtonsOfEachState) {
             EXPECT_EQ(skip.left(), 20);
             EXPECT_EQ(main.right(), window->width() - 1 - 20);
             EXPECT_EQ(main.top(), skip.top());
-            EXPECT_EQ(view().mainButton()->kind(), GlassButton::Kind::prominent);
-            // Only the button that starts the grant carries the accent.
-            EXPECT_EQ(view().mainButton()->tint().isValid(), !c.granted);
+            EXPECT_EQ(view().mainButton()->style(), GlassButton::Style::prominent);
         }
         EXPECT_EQ(settings.hasCompletedPermissionOnboarding(), false);
         window.reset();
@@ -181,10 +188,12 @@ TEST_F(Onboarding, ShowsTheCardAndButtonsOfEachState) {
 // The window is 480 wide, centred on the primary screen, titled, and tall enough for all of its
 // text at that width in every state.
 TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
-    for (const bool granted : {false, true}) {
+    for (const auto& [moves, granted] :
+         {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
         for (const bool trayMissing : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "granted " << granted << " tray " << !trayMissing);
-            open(false, granted, false, true);
+            SCOPED_TRACE(testing::Message() << "moves " << moves << " granted " << granted
+                                            << " tray " << !trayMissing);
+            open(moves, granted, false, true);
             EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to Tastolino"));
             EXPECT_EQ(window->width(), 480);
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -215,7 +224,7 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
                       trayMissing);
             // The password prompt is explained only where access is still to be granted.
             EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("waylandNote")) != nullptr,
-                      !granted);
+                      !granted && !moves);
             window.reset();
         }
     }
