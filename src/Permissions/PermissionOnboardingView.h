@@ -7,7 +7,6 @@
 class AppSettings;
 class GlassButton;
 class PermissionManager;
-class QLabel;
 class QVBoxLayout;
 
 // The content of the first-run window: a header, one card (moving the program to Applications
@@ -22,7 +21,7 @@ class PermissionOnboardingView : public QWidget {
     Q_OBJECT
 
 public:
-    // What the view asks of the machine it runs on; the defaults ask the real one.
+    // What the view asks of the machine it runs on; system() asks this one.
     struct Environment {
         std::function<bool()> needsRelocation;
         bool isWayland = false;

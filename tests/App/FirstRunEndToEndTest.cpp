@@ -1,7 +1,7 @@
 #include "Core/AppSettings.h"
-#include "Permissions/OnboardingPieces.h"
 #include "Permissions/PermissionManager.h"
 #include "Permissions/PermissionOnboardingWindow.h"
+#include "UI/GlassButton.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
