@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/ApplicationScenes.h"
 #include "App/ApplicationServices.h"
+#include "Permissions/PermissionOnboardingWindow.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
     ApplicationScenes scenes(services.settings(), services.permissions());
     QObject::connect(&delegate, &AppDelegate::activationRequested, &scenes,
                      &ApplicationScenes::openSettings);
+    scenes.setOnboardingWindowFactory([&scenes] {
+        auto* window = new PermissionOnboardingWindow;
+        window->setTrayMissing(scenes.isTrayUnavailable());
+        QObject::connect(&scenes, &ApplicationScenes::trayUnavailable, window,
+                         [window] { window->setTrayMissing(true); });
+        return window;
+    });
     scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);

@@ -53,6 +53,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-sound-no-access"),
         QStringLiteral("settings-visualizer-access-whole"),
         QStringLiteral("settings-preview-keys-held"),
+        QStringLiteral("onboarding-needs-relocation"),
+        QStringLiteral("onboarding-without-access"),
+        QStringLiteral("onboarding-with-access"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -65,9 +68,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (38 pictures, 13 of the settings window and 11 of the install pieces and the
-    // General page), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 126);
+    // 2 schemes × (38 pictures, 13 of the settings window, 11 of the install pieces and the
+    // General page, 5 of the first-run window), and the two icon sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 136);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

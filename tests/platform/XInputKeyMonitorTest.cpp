@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -64,6 +68,45 @@ TEST(XInputKeyEventSource, IsAvailableOnlyInAnX11SessionThatIsNotWayland) {
         ScopedEnvironment x11("XDG_SESSION_TYPE", "x11");
         EXPECT_TRUE(XInputKeyEventSource::isSessionAvailable());
     }
+}
+
+// A server of its own that goes away while the source listens: listening ends, the program does
+// not (Xlib's and Qt's handlers for a lost server would end the process from this thread).
+TEST(XInputKeyEventSource, ALostServerEndsListeningNotTheProgram) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::dup2(pipeFds[1], 3);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(pipeFds[0]);
+    ASSERT_FALSE(number.empty()) << "no Xvfb";
+    const std::string name = ":" + number;
+    ScopedEnvironment display("DISPLAY", name.c_str());
+    auto source = XInputKeyEventSource::open();
+    ASSERT_TRUE(source);
+
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    int keys = 0;
+    const auto count = [](KeyEventType, std::uint16_t, void* counter) {
+        ++*static_cast<int*>(counter);
+    };
+    for (int pass = 0; pass < 5; ++pass) {
+        source->runOnce(50ms, count, &keys);
+    }
+    EXPECT_EQ(keys, 0);
+    source.reset(); // closing a lost connection ends nothing either
 }
 
 class XInputKeyMonitorTest : public testing::Test {

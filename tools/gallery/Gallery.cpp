@@ -2,10 +2,13 @@
 #include "InstallPages.h"
 #include "SettingsPages.h"
 
+#include "Core/AppSettings.h"
 #include "Core/SettingsTab.h"
 #include "Core/SoundProfileID.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "MenuBar/SwitchSwatchView.h"
+#include "Permissions/PermissionManager.h"
+#include "Permissions/PermissionOnboardingWindow.h"
 #include "TypingVisualizer/VisualizerMenuImages.h"
 #include "TypingVisualizer/VisualizerPositionIcon.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
@@ -18,6 +21,9 @@
 #include "UI/TextStyles.h"
 #include "platform/appearance/DesktopColorScheme.h"
 #include "platform/paths/ResourceDirectory.h"
+#include "platform/permissions/InputAccess.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -25,6 +31,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -145,11 +152,65 @@ void drawSymbols(Writer& writer, double ratio, const QString& name) {
         ratio);
 }
 
+// Input access fixed at one answer: the gallery shows each state, not this machine's.
+class FixedInputAccess : public InputAccess {
+public:
+    explicit FixedInputAccess(bool granted) : granted_(granted) {}
+    bool hasListenAccess() override { return granted_; }
+    void requestAccess() override {}
+    void openSettingsPage() override {}
+
+private:
+    bool granted_;
+};
+
+// The first-run window in each of its states, over settings in a folder of their own.
+void drawOnboarding(Writer& writer) {
+    QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
+    AppSettings settings(store);
+    ApplicationActivationMonitor activations(false);
+    struct State {
+        const char* name;
+        bool needsRelocation;
+        bool granted;
+        bool wayland;
+        bool trayMissing;
+    };
+    const State states[] = {
+        {"needs-relocation", true, false, false, false},
+        {"without-access", false, false, false, false},
+        {"with-access", false, true, false, false},
+        {"without-access-wayland", false, false, true, false},
+        {"with-access-no-tray", false, true, false, true},
+    };
+    for (const State& state : states) {
+        FixedInputAccess access(state.granted);
+        PermissionManager permissions(access, activations);
+        PermissionOnboardingView::Environment environment;
+        environment.needsRelocation = [&state] {
+            return state.needsRelocation;
+        };
+        environment.isWayland = state.wayland;
+        PermissionOnboardingWindow window(permissions, settings, environment);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setTrayMissing(state.trayMissing);
+        window.show();
+        QApplication::processEvents();
+        QImage image((QSizeF(window.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        writer.save(image, QStringLiteral("onboarding-%1").arg(QLatin1String(state.name)));
+    }
+}
+
 void drawScheme(Writer& writer) {
     const Palette palette = Palette::current();
 
     drawSymbols(writer, 1.0, QStringLiteral("icons@1x"));
     drawSymbols(writer, 2.0, QStringLiteral("icons@2x"));
+    drawOnboarding(writer);
 
     {
         Sheet sheet(360);
