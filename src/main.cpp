@@ -2,6 +2,7 @@
 #include "App/ApplicationScenes.h"
 #include "App/ApplicationServices.h"
 #include "Permissions/PermissionOnboardingWindow.h"
+#include "Settings/SettingsWindow.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
                          [window] { window->setTrayMissing(true); });
         return window;
     });
+    scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
     scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);
