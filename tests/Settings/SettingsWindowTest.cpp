@@ -96,6 +96,7 @@ TEST(SettingsWindowTest, OpenedFromTheMenuThePreviewLightsTypedKeysAndFollowsThe
     auto& window = *qobject_cast<SettingsWindow*>(host.settingsWindow());
     SettingsView& view = *window.view();
     ASSERT_EQ(view.selectedTab(), SettingsTab::visualizer);
+    EXPECT_EQ(fixture.settings.requestedSettingsTab(), std::nullopt);
     VisualizerTab& tab = *view.visualizerTab();
     KeyboardVisualizerView& keyboard = *tab.previewKeyboard();
     VisualizerPreviewKeyCaptureView& box = *tab.captureBox();
@@ -139,6 +140,16 @@ TEST(SettingsWindowTest, OpenedFromTheMenuThePreviewLightsTypedKeysAndFollowsThe
     ASSERT_TRUE(clickAt(box, box.rect().center()));
     ASSERT_TRUE(runEventsUntil([&] { return box.hasFocus(); }));
     EXPECT_GT(distance(typeKey("a", Key::a, aDark), aLit), 60);
+
+    // Closed and asked for again, at another tab: the same window comes back on that tab.
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    fixture.settings.openSettings(SettingsTab::sound);
+    ASSERT_TRUE(runEventsUntil([&] { return window.isVisible(); }));
+    EXPECT_EQ(host.settingsWindow(), &window);
+    EXPECT_EQ(host.windowsMade(), 1);
+    EXPECT_EQ(view.selectedTab(), SettingsTab::sound);
+
     delete &window; // the window outlives its opener in the program; here it goes first
 }
 
