@@ -5,6 +5,7 @@
 #include "UI/ContinuousCorners.h"
 #include "UI/GlassButton.h"
 #include "UI/GlassCard.h"
+#include "UI/GlassShadow.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -153,6 +154,9 @@ InstallRelocationCard::InstallRelocationCard(Style style, bool showsManualOption
     } else {
         auto* card = new GlassCard([&] { return cardContent(label); }, this);
         glassCard_ = card;
+        // The card's shadow is a sibling drawn around it, inside this widget.
+        const int shadow = GlassShadow::reach();
+        outer->setContentsMargins(shadow, shadow, shadow, shadow);
         outer->addWidget(card);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
@@ -160,6 +164,10 @@ InstallRelocationCard::InstallRelocationCard(Style style, bool showsManualOption
             [this] { applyColours(); });
     applyColours();
     refresh();
+}
+
+QMargins InstallRelocationCard::outsets() const {
+    return layout()->contentsMargins();
 }
 
 QList<QWidget*> InstallRelocationCard::cardContent(const QString& locationLabel) {

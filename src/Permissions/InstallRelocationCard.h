@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,9 @@ public:
     void setRevealAction(std::function<void()> action) { revealAction_ = std::move(action); }
 
     Style style() const { return style_; }
+    // How far the card of its own draws beyond its place (its shadow); none when embedded. A
+    // layout places it with UI/OutsetWidgetItem.
+    QMargins outsets() const;
     bool showsManualOption() const { return showsManualOption_; }
     bool isMoving() const { return isMoving_; }
     const std::optional<QString>& moveError() const { return moveError_; }

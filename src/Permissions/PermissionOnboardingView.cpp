@@ -7,6 +7,7 @@
 #include "Permissions/PermissionManager.h"
 #include "UI/GlassButton.h"
 #include "UI/GlassCard.h"
+#include "UI/OutsetWidgetItem.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -43,7 +44,13 @@ QWidget* column(int spacing, QMargins margins, const QList<QWidget*>& items,
     layout->setSpacing(spacing);
     layout->setContentsMargins(margins);
     for (QWidget* item : items) {
-        layout->addWidget(item, 0, alignment);
+        // The install card keeps room for its shadow around its place.
+        if (auto* card = qobject_cast<InstallRelocationCard*>(item)) {
+            card->setParent(box);
+            layout->addItem(new OutsetWidgetItem(card, card->outsets()));
+        } else {
+            layout->addWidget(item, 0, alignment);
+        }
     }
     return box;
 }
