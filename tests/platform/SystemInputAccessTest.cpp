@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,3 +82,39 @@ TEST(SystemInputAccess, TheShippedHelpersMatchTheRuleShown) {
 }
 
 } // namespace
+
+// The password prompt stays open while the user types: a second click on "Grant Access" (or on
+// "Revoke Access") meanwhile starts nothing; once the prompt has gone, the next click asks again.
+TEST(SystemInputAccess, OnePasswordPromptAtATime) {
+    TemporaryDirectory directory;
+    const auto marks = directory.path() / "marks";
+    const auto elevator = directory.path() / "ask-password";
+    {
+        QFile script(QString::fromStdString(elevator.string()));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho asked >> '" + QByteArray::fromStdString(marks.string()) +
+                     "'\nsleep 1\n");
+    }
+    std::filesystem::permissions(elevator, std::filesystem::perms::owner_all);
+    SystemInputAccess access(directory.path(), QString::fromStdString(elevator.string()));
+    const auto asked = [&] {
+        return readAll(marks).count("asked");
+    };
+    const auto waitFor = [&](qsizetype count) {
+        for (int i = 0; i < 100 && asked() < count; ++i) {
+            QThread::msleep(20);
+        }
+    };
+
+    access.requestAccess();
+    waitFor(1);
+    access.requestAccess();
+    access.revokeAccess();
+    QThread::msleep(300);
+    EXPECT_EQ(asked(), 1);
+
+    QThread::msleep(1200); // the first prompt has been answered
+    access.requestAccess();
+    waitFor(2);
+    EXPECT_EQ(asked(), 2);
+}

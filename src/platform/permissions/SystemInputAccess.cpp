@@ -5,6 +5,7 @@
 #include "platform/paths/ResourceDirectory.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
@@ -58,8 +59,8 @@ std::filesystem::path SystemInputAccess::defaultHelperFolder() {
     return (programFolder.parent_path() / TASTOLINO_HELPER_SUBDIR).lexically_normal();
 }
 
-SystemInputAccess::SystemInputAccess(std::filesystem::path helperFolder)
-    : helperFolder_(std::move(helperFolder)) {}
+SystemInputAccess::SystemInputAccess(std::filesystem::path helperFolder, QString elevator)
+    : helperFolder_(std::move(helperFolder)), elevator_(std::move(elevator)) {}
 
 QString SystemInputAccess::ruleFile() {
     return QStringLiteral("/etc/udev/rules.d/70-tastolino-input.rules");
@@ -120,11 +121,35 @@ QStringList SystemInputAccess::revokeCommand() const {
 }
 
 void SystemInputAccess::requestAccess() {
-    QProcess::startDetached(QStringLiteral("pkexec"), grantCommand());
+    runElevated(grantCommand());
 }
 
 void SystemInputAccess::revokeAccess() {
-    QProcess::startDetached(QStringLiteral("pkexec"), revokeCommand());
+    runElevated(revokeCommand());
+}
+
+void SystemInputAccess::runElevated(const QStringList& command) {
+    if (promptStillOpen()) {
+        return;
+    }
+    qint64 pid = 0;
+    openPrompt_ = QProcess::startDetached(elevator_, command, QString(), &pid) ? pid : 0;
+}
+
+bool SystemInputAccess::promptStillOpen() const {
+    if (openPrompt_ <= 0) {
+        return false;
+    }
+    // Detached, so this process cannot wait for it; its state says whether it still runs (a
+    // zombie has ended, and waits for a reaper that may never come in a container).
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(openPrompt_));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.read(512);
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && afterName + 2 < line.size() && line.at(afterName + 2) != 'Z' &&
+           line.at(afterName + 2) != 'X';
 }
 
 void SystemInputAccess::openSettingsPage() {

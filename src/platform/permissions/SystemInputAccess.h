@@ -20,7 +20,9 @@ class SystemInputAccess : public InputAccess {
 public:
     // `helperFolder` holds the helpers: by default <installation>/libexec/tastolino, beside the
     // program's bin/.
-    explicit SystemInputAccess(std::filesystem::path helperFolder = defaultHelperFolder());
+    // `elevator` runs a command as root after asking for the administrator's password.
+    explicit SystemInputAccess(std::filesystem::path helperFolder = defaultHelperFolder(),
+                               QString elevator = QStringLiteral("pkexec"));
     static std::filesystem::path defaultHelperFolder();
 
     bool hasListenAccess() override;
@@ -43,6 +45,12 @@ public:
 private:
     // The helper when it is root's own, else the same steps through pkexec's shell.
     QStringList commandFor(const char* helperName, const QString& steps) const;
+    // Starts `command` as root unless an earlier prompt is still open: a second click on
+    // "Grant Access" would otherwise stack a second password prompt on the first.
+    void runElevated(const QStringList& command);
+    bool promptStillOpen() const;
 
     std::filesystem::path helperFolder_;
+    QString elevator_;
+    qint64 openPrompt_ = 0;
 };
