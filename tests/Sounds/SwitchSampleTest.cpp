@@ -7,11 +7,12 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -262,13 +263,22 @@ std::vector<char> bytesOf(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Runs the synthesizer into `folder`; returns its exit code and how long it took.
+double childrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return t.tv_sec + t.tv_usec / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the synthesizer into `folder`; returns its exit code and the processor time it took (not
+// the time on the clock, which a busy machine stretches at will).
 std::pair<int, double> synthesize(const std::filesystem::path& folder) {
-    const auto start = std::chrono::steady_clock::now();
+    const double before = childrenProcessorSeconds();
     const int exitCode = QProcess::execute(QString::fromUtf8(SWITCHSYNTH_PATH),
                                            QStringList{QString::fromStdString(folder.string())});
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return {exitCode, took.count()};
+    return {exitCode, childrenProcessorSeconds() - before};
 }
 
 TEST(Switchsynth, WritesTheSameBytesEveryTimeAndQuickly) {
@@ -276,7 +286,11 @@ TEST(Switchsynth, WritesTheSameBytesEveryTimeAndQuickly) {
     for (const TemporaryDirectory* folder : {&first, &second}) {
         const auto [exitCode, seconds] = synthesize(folder->path() / "Sounds");
         ASSERT_EQ(exitCode, 0);
+#ifdef NDEBUG
         EXPECT_LT(seconds, 5.0);
+#else
+        EXPECT_LT(seconds, 30.0); // unoptimized
+#endif
     }
     for (SoundProfileID profile : SoundProfileID::allCases()) {
         for (const std::string& name : fileNames) {
