@@ -5,7 +5,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
-#include "support/TemporaryDirectory.h"
+#include "support/ProgramFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,29 +42,10 @@ private:
 // The real program's first and second launch under a private Xvfb, in a fresh home: the
 // first-run window is found, measured and photographed from outside, answered with Return, and
 // the store on disk is read as the next launch reads it.
-class FirstRunEndToEnd : public testing::Test {
+class FirstRunEndToEnd : public ProgramFixture {
 protected:
     void SetUp() override {
-        root = QString::fromStdString(home.path().string());
-        QDir().mkpath(root + "/.config");
-        QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
-        // Sound goes to OpenAL's wave driver, never to a sound server of this machine.
-        QFile conf(root + "/.config/alsoft.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[general]\ndrivers = wave\n[wave]\nfile = " + root.toUtf8() + "/sound.wav\n");
-        conf.close();
-
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", root);
-        environment.insert("XDG_CONFIG_HOME", root + "/.config");
-        environment.insert("XDG_RUNTIME_DIR", root + "/run");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("ALSOFT_CONF");
-        environment.insert("PULSE_SERVER", "unix:" + root + "/run/no-server");
-        settingsPath = root + "/.config/tastolino/settings.json";
+        ProgramFixture::SetUp();
         // The pointer away from where the window opens, so no button shows its hover.
         QProcess::execute("xdotool", {"mousemove", "0", "0"});
     }
@@ -76,12 +57,7 @@ protected:
         }
     }
 
-    void start() {
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(TASTOLINO_PROGRAM, {});
-        ASSERT_TRUE(program.waitForStarted());
-    }
+    void start() { startProgram(program); }
 
     void quit() {
         program.terminate();
@@ -90,21 +66,9 @@ protected:
         EXPECT_EQ(program.exitCode(), 0);
     }
 
-    static void pause(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    }
-
+    // A first start builds the store and draws the window before it shows: more time.
     static bool waitFor(const std::function<bool()>& condition, int milliseconds = 8000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < milliseconds) {
-            pause(50);
-        }
-        return condition();
+        return ProgramFixture::waitFor(condition, milliseconds);
     }
 
     static QString run(const QString& command, const QStringList& arguments) {
@@ -194,10 +158,6 @@ protected:
         return static_cast<double>(differing) / (a.width() * a.height());
     }
 
-    TemporaryDirectory home;
-    QString root;
-    QProcessEnvironment environment;
-    QString settingsPath;
     QProcess program;
 };
 

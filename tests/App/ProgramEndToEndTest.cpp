@@ -1,4 +1,4 @@
-#include "support/TemporaryDirectory.h"
+#include "support/ProgramFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,34 +20,8 @@ namespace {
 
 // Drives the real program under a private Xvfb as a user would: keys typed with xdotool, sound
 // written by OpenAL Soft's wave driver into a file, settings read from the store on disk.
-class ProgramEndToEnd : public testing::Test {
+class ProgramEndToEnd : public ProgramFixture {
 protected:
-    void SetUp() override {
-        const QString root = QString::fromStdString(home.path().string());
-        QDir().mkpath(root + "/.config");
-        QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
-        wavePath = root + "/sound.wav";
-        QFile conf(root + "/.config/alsoft.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[general]\ndrivers = wave\nchannels = stereo\nfrequency = 48000\n"
-                   "sample-type = int16\n[wave]\nfile = " +
-                   wavePath.toUtf8() + "\n");
-        conf.close();
-
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", root);
-        environment.insert("XDG_CONFIG_HOME", root + "/.config");
-        environment.insert("XDG_RUNTIME_DIR", root + "/run");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("ALSOFT_CONF");
-        // The sound goes to OpenAL's wave driver, not to a sound server this machine may run.
-        environment.insert("PULSE_SERVER", "unix:" + root + "/run/no-server");
-        settingsPath = root + "/.config/tastolino/settings.json";
-    }
-
     void TearDown() override {
         // Kept beside the test program for a listen or a look after a failure.
         const QString kept = QCoreApplication::applicationDirPath() + "/program-output.wav";
@@ -57,14 +31,6 @@ protected:
             program.kill();
             program.waitForFinished();
         }
-    }
-
-    void startProgram(QProcess& process) { startProgram(process, environment); }
-    static void startProgram(QProcess& process, const QProcessEnvironment& session) {
-        process.setProcessEnvironment(session);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(TASTOLINO_PROGRAM, {});
-        ASSERT_TRUE(process.waitForStarted());
     }
 
     // Types `count` k's, one every 12 ms, without waiting.
@@ -77,69 +43,24 @@ protected:
         ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
     }
 
-    static void pause(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    }
-
-    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 4000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < milliseconds) {
-            pause(50);
-        }
-        return condition();
-    }
-
-    QJsonObject storedSettings() const {
-        QFile file(settingsPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
     // Sounds in the output so far: rises of the 5 ms level above -42 dBFS after at least 40 ms
-    // below -54 dBFS. The driver keeps writing while the program runs, so the header's
-    // sizes are not final: the samples are read up to the end of the file.
+    // below -54 dBFS.
     int soundsSoFar() const { return static_cast<int>(soundStarts().size()); }
 
     // Where each sound starts, in seconds from the device's start (for failure messages).
     std::vector<double> soundStarts() const {
-        QFile file(wavePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        const QByteArray bytes = file.readAll();
-        const int data = bytes.indexOf("data");
-        if (data < 0) {
-            return {};
-        }
-        const char* samples = bytes.constData() + data + 8;
-        const std::size_t frames = static_cast<std::size_t>(bytes.size() - data - 8) / 4;
-        constexpr std::size_t window = 240; // 5 ms at 48 kHz
         std::vector<double> starts;
         int quietWindows = 0;
         bool armed = true;
-        for (std::size_t start = 0; start + window <= frames; start += window) {
-            double energy = 0;
-            for (std::size_t i = 0; i < window; ++i) {
-                std::int16_t left = 0;
-                std::int16_t right = 0;
-                std::memcpy(&left, samples + (start + i) * 4, 2);
-                std::memcpy(&right, samples + (start + i) * 4 + 2, 2);
-                energy += (double(left) * left + double(right) * right) / 2.0;
-            }
-            const double level = 10 * std::log10(energy / window / (32768.0 * 32768.0) + 1e-12);
+        const std::vector<double> levels = outputLevels();
+        for (std::size_t window = 0; window < levels.size(); ++window) {
+            const double level = levels[window];
             // Armed by 40 ms of quiet; a window that is only part-way up neither counts nor
             // disarms, so a rise that straddles two windows is one sound.
             quietWindows = level < -54 ? quietWindows + 1 : 0;
             armed = armed || quietWindows >= 8;
             if (armed && level > -42) {
-                starts.push_back(static_cast<double>(start) / 48000.0);
+                starts.push_back(static_cast<double>(window) * levelWindowSeconds);
                 armed = false;
             }
         }
@@ -149,7 +70,7 @@ protected:
     std::string timeline() const {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a chain of +.
         std::string text = "output of ";
-        text += std::to_string(static_cast<double>(QFileInfo(wavePath).size()) / 192000.0);
+        text += std::to_string(outputSeconds());
         text += " s, sounds at";
         for (const double start : soundStarts()) {
             text += ' ';
@@ -158,10 +79,6 @@ protected:
         return text;
     }
 
-    TemporaryDirectory home;
-    QProcessEnvironment environment;
-    QString wavePath;
-    QString settingsPath;
     QProcess program;
 };
 

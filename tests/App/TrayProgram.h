@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TemporaryDirectory.h"
+#include "support/ProgramFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,31 +23,10 @@
 // The real program in a temporary home on the test's display, its sound written by OpenAL
 // Soft's wave driver into a file, its settings read from the store on disk; and the display's
 // windows, to find the tray icon, its menu and the settings window from outside.
-class TrayProgram : public testing::Test {
+class TrayProgram : public ProgramFixture {
 protected:
     void SetUp() override {
-        root = QString::fromStdString(home.path().string());
-        QDir().mkpath(root + "/.config");
-        QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
-        wavePath = root + "/sound.wav";
-        QFile conf(root + "/.config/alsoft.conf");
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("[general]\ndrivers = wave\nchannels = stereo\nfrequency = 48000\n"
-                   "sample-type = int16\n[wave]\nfile = " +
-                   wavePath.toUtf8() + "\n");
-        conf.close();
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", root);
-        environment.insert("XDG_CONFIG_HOME", root + "/.config");
-        environment.insert("XDG_RUNTIME_DIR", root + "/run");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        environment.remove("ALSOFT_CONF");
-        environment.remove("TASTOLINO_TRAY_WAIT_MS");
-        environment.insert("PULSE_SERVER", "unix:" + root + "/run/no-server");
-        settingsPath = root + "/.config/tastolino/settings.json";
+        ProgramFixture::SetUp();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "runs under Xvfb";
     }
@@ -69,76 +48,16 @@ protected:
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/run/no-bus");
     }
 
-    void start(QProcess& process) {
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(TASTOLINO_PROGRAM, {});
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    static void pause(int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    }
-
-    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 4000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < milliseconds) {
-            pause(50);
-        }
-        return condition();
-    }
+    void start(QProcess& process) { startProgram(process); }
 
     static void xdotool(const QStringList& arguments) {
         ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
     }
 
-    QJsonObject storedSettings() const {
-        QFile file(settingsPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
-
-    // Seconds of sound written so far.
-    double outputSeconds() const {
-        return static_cast<double>(QFileInfo(wavePath).size()) / (48000.0 * 4);
-    }
-
     // The loudest 5 ms of the output after `fromSecond`, in dBFS (−120 for silence or nothing).
     double loudestSince(double fromSecond) const {
-        QFile file(wavePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return -120;
-        }
-        const QByteArray bytes = file.readAll();
-        const int data = bytes.indexOf("data");
-        if (data < 0) {
-            return -120;
-        }
-        const char* samples = bytes.constData() + data + 8;
-        const std::size_t frames = static_cast<std::size_t>(bytes.size() - data - 8) / 4;
-        constexpr std::size_t window = 240;
-        double loudest = -120;
-        for (auto start = static_cast<std::size_t>(std::max(0.0, fromSecond) * 48000);
-             start + window <= frames; start += window) {
-            double energy = 0;
-            for (std::size_t i = 0; i < window; ++i) {
-                std::int16_t left = 0;
-                std::int16_t right = 0;
-                std::memcpy(&left, samples + (start + i) * 4, 2);
-                std::memcpy(&right, samples + (start + i) * 4 + 2, 2);
-                energy += (double(left) * left + double(right) * right) / 2.0;
-            }
-            loudest =
-                std::max(loudest, 10 * std::log10(energy / window / (32768.0 * 32768.0) + 1e-12));
-        }
-        return loudest;
+        const std::vector<double> levels = outputLevels(fromSecond);
+        return levels.empty() ? -120 : *std::max_element(levels.begin(), levels.end());
     }
 
     std::vector<X11Windows::Window> windows() const { return X11Windows::all(display); }
@@ -167,11 +86,6 @@ protected:
         return count;
     }
 
-    TemporaryDirectory home;
-    QString root;
-    QProcessEnvironment environment;
-    QString wavePath;
-    QString settingsPath;
     Display* display = nullptr;
     QProcess program;
     QProcess second;
