@@ -5,6 +5,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/ProgramFixture.h"
 
 #include <QApplication>
@@ -26,18 +27,6 @@
 namespace {
 
 constexpr auto title = "Welcome to Tastolino";
-
-// Input access fixed at one answer, for the window the test draws itself.
-class FixedInputAccess : public InputAccess {
-public:
-    explicit FixedInputAccess(bool granted) : granted_(granted) {}
-    bool hasListenAccess() override { return granted_; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-
-private:
-    bool granted_;
-};
 
 // The real program's first and second launch under a private Xvfb, in a fresh home: the
 // first-run window is found, measured and photographed from outside, answered with Return, and
@@ -118,7 +107,7 @@ protected:
         TemporaryDirectory folder;
         SettingsStore store(QString::fromStdString((folder.path() / "settings.json").string()));
         AppSettings settings(store);
-        FixedInputAccess access(granted);
+        FakeInputAccess access(granted);
         ApplicationActivationMonitor activations(false);
         PermissionManager permissions(access, activations);
         PermissionOnboardingView::Environment environment;

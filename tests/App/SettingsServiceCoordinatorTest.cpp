@@ -18,6 +18,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,6 @@ constexpr SoundProfileID lowProfile = SoundProfileID::thock;
 constexpr double lowPitch = 300.0;
 constexpr SoundProfileID highProfile = SoundProfileID::mxBlue;
 constexpr double highPitch = 600.0;
-
-// The grant itself cannot happen on a test machine: this stands in for the system's answer.
-class FakeInputAccess final : public InputAccess {
-public:
-    bool granted = false;
-    bool hasListenAccess() override { return granted; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-};
 
 // The program's own routing of key events, counting the key-downs it is handed.
 class CountingRouter final : public KeyEventConsumer {

@@ -8,6 +8,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 #include "support/WidgetPixels.h"
 
@@ -22,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-class FakeInputAccess : public InputAccess {
-public:
-    bool granted = false;
-    bool hasListenAccess() override { return granted; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-};
 
 void runEventLoopFor(int milliseconds) {
     QElapsedTimer clock;

@@ -1,6 +1,7 @@
 #include "Permissions/PermissionManager.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,28 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The grant itself cannot happen on a test machine: this stands in for the system's answer.
-class FakeInputAccess : public InputAccess {
-public:
-    bool granted = false;
-    int queries = 0;
-    int requests = 0;
-    int pagesOpened = 0;
-    bool accessibilityTrusted = false;
-    QString toConfirm;
-    int revocations = 0;
-
-    bool hasListenAccess() override {
-        ++queries;
-        return granted;
-    }
-    QString grantToConfirm() override { return toConfirm; }
-    void requestAccess() override { ++requests; }
-    void revokeAccess() override { ++revocations; }
-    bool isAccessibilityTrusted() override { return accessibilityTrusted; }
-    void openSettingsPage() override { ++pagesOpened; }
-};
 
 void runEventLoopFor(int milliseconds) {
     QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -21,20 +22,6 @@
 #include <utility>
 
 namespace {
-
-// The grant cannot happen on a test machine: this stands in for the system's answer.
-class FakeInputAccess : public InputAccess {
-public:
-    bool granted = false;
-    bool accessibilityTrusted = false;
-    int requests = 0;
-    int pagesOpened = 0;
-
-    bool hasListenAccess() override { return granted; }
-    void requestAccess() override { ++requests; }
-    bool isAccessibilityTrusted() override { return accessibilityTrusted; }
-    void openSettingsPage() override { ++pagesOpened; }
-};
 
 void runEventLoopFor(int milliseconds) {
     QElapsedTimer clock;

@@ -11,6 +11,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnwritableFolder.h"
 
@@ -23,19 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The grant cannot happen on a test machine: this stands in for the system's answer.
-class FakeInputAccess : public InputAccess {
-public:
-    bool granted = false;
-    int requests = 0;
-    int revocations = 0;
-    int pagesOpened = 0;
-    bool hasListenAccess() override { return granted; }
-    void requestAccess() override { ++requests; }
-    void revokeAccess() override { ++revocations; }
-    void openSettingsPage() override { ++pagesOpened; }
-};
 
 const GeneralTab::InstallFacts installed{true, false, QStringLiteral("Applications")};
 const GeneralTab::InstallFacts downloads{false, false, QStringLiteral("Downloads")};

@@ -7,28 +7,13 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 
 #include <memory>
-
-// The grant cannot happen on a test machine: this stands in for the system's answer.
-class FakeInputAccess : public InputAccess {
-public:
-    bool granted = false;
-    int queries = 0;
-    int requests = 0;
-    int pagesOpened = 0;
-
-    bool hasListenAccess() override {
-        ++queries;
-        return granted;
-    }
-    void requestAccess() override { ++requests; }
-    void openSettingsPage() override { ++pagesOpened; }
-};
 
 // The program's settings in a private configuration folder (the store and the autostart entry
 // are real files there), a permission manager over a stand-in grant, and a notification center,
