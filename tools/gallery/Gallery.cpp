@@ -1,5 +1,6 @@
 #include "Gallery.h"
 #include "InstallPages.h"
+#include "PictureInputAccess.h"
 #include "SettingsPages.h"
 
 #include "Core/AppSettings.h"
@@ -152,18 +153,6 @@ void drawSymbols(Writer& writer, double ratio, const QString& name) {
         ratio);
 }
 
-// Input access fixed at one answer: the gallery shows each state, not this machine's.
-class FixedInputAccess : public InputAccess {
-public:
-    explicit FixedInputAccess(bool granted) : granted_(granted) {}
-    bool hasListenAccess() override { return granted_; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-
-private:
-    bool granted_;
-};
-
 // The first-run window in each of its states, over settings in a folder of their own.
 void drawOnboarding(Writer& writer) {
     QTemporaryDir folder;
@@ -185,7 +174,7 @@ void drawOnboarding(Writer& writer) {
         {"with-access-no-tray", false, true, false, true},
     };
     for (const State& state : states) {
-        FixedInputAccess access(state.granted);
+        PictureInputAccess access(state.granted);
         PermissionManager permissions(access, activations);
         PermissionOnboardingView::Environment environment;
         environment.needsRelocation = [&state] {

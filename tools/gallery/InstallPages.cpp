@@ -1,4 +1,5 @@
 #include "InstallPages.h"
+#include "PictureInputAccess.h"
 
 #include "Core/AppSettings.h"
 #include "Permissions/DragToApplicationsPrompt.h"
@@ -83,18 +84,6 @@ private:
 
 const QString downloads = QStringLiteral("Downloads");
 
-// Access as the picture needs it; nothing is asked of the system.
-class ShownAccess : public InputAccess {
-public:
-    explicit ShownAccess(bool granted) : granted_(granted) {}
-    bool hasListenAccess() override { return granted_; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-
-private:
-    bool granted_;
-};
-
 // The General page as the window shows it, drawn whole (not cut at the window's height).
 bool drawGeneralTab(const QDir& out, const QString& path, bool access,
                     const GeneralTab::InstallFacts& install,
@@ -102,7 +91,7 @@ bool drawGeneralTab(const QDir& out, const QString& path, bool access,
     QTemporaryDir folder;
     SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
     AppSettings settings(store);
-    ShownAccess inputAccess(access);
+    PictureInputAccess inputAccess(access);
     ApplicationActivationMonitor activations(false);
     PermissionManager permissions(inputAccess, activations);
     SettingsView view(settings, permissions);

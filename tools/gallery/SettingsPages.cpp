@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "PictureInputAccess.h"
 
 #include "Core/AppSettings.h"
 #include "Core/SharedInstance.h"
@@ -23,15 +24,6 @@ namespace Gallery {
 namespace {
 
 constexpr double scale = 2.0;
-
-// Access as the picture needs it: nothing is asked of the system.
-class PictureAccess : public InputAccess {
-public:
-    bool granted = true;
-    bool hasListenAccess() override { return granted; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-};
 
 QImage draw(QWidget& widget) {
     QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -58,7 +50,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     QTemporaryDir folder;
     SettingsStore store(folder.filePath(QStringLiteral("settings.json")));
     AppSettings settings(store);
-    PictureAccess access;
+    PictureInputAccess access;
     ApplicationActivationMonitor activations(false);
     PermissionManager permissions(access, activations);
     settings.setEnableVisualizer(true);

@@ -1,4 +1,5 @@
 #include "TrayMenuShot.h"
+#include "PictureInputAccess.h"
 
 #include "Core/AppSettings.h"
 #include "MenuBar/MenuBarView.h"
@@ -28,14 +29,6 @@
 namespace Gallery {
 
 namespace {
-
-// Access granted: every entry as the user sees it once the program may read keys.
-class GrantedAccess : public InputAccess {
-public:
-    bool hasListenAccess() override { return true; }
-    void requestAccess() override {}
-    void openSettingsPage() override {}
-};
 
 void runFor(int milliseconds) {
     QElapsedTimer clock;
@@ -111,7 +104,7 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
     SettingsStore store(home.filePath(QStringLiteral("settings.json")));
     AppSettings settings(store);
     settings.setEnableVisualizer(true);
-    GrantedAccess access;
+    PictureInputAccess access;
     ApplicationActivationMonitor activations(false);
     PermissionManager permissions(access, activations);
 
