@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "GallerySheet.h"
 #include "InstallPages.h"
 #include "PictureInputAccess.h"
 #include "SettingsPages.h"
@@ -40,81 +41,14 @@
 namespace Gallery {
 namespace {
 
-// Components are drawn as on a dense screen, where their details show.
-constexpr double scale = 2.0;
-constexpr int margin = 20;
-
 QString id(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A window-coloured sheet holding one component, `width` points wide.
-class Sheet : public QWidget {
-public:
-    explicit Sheet(int width) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(margin, margin, margin, margin);
-        setFixedWidth(width);
-        setAttribute(Qt::WA_DontShowOnScreen);
-    }
-    void add(QWidget* widget) { layout()->addWidget(widget); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Palette::current().windowBackground);
-    }
-};
-
-class Writer {
-public:
-    Writer(const QDir& out, QString prefix) : out_(out), prefix_(std::move(prefix)) {}
-
-    bool save(const QImage& image, const QString& name) {
-        const QString path = out_.filePath(prefix_ + name + QStringLiteral(".png"));
-        if (!image.save(path)) {
-            ok_ = false;
-            return false;
-        }
-        written_.push_back(path);
-        return true;
-    }
-
-    // Lays the sheet out as it would be shown, then draws it.
-    void save(Sheet& sheet, const QString& name) {
-        sheet.show();
-        sheet.layout()->activate();
-        sheet.adjustSize();
-        QApplication::processEvents();
-        QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        sheet.render(&image);
-        save(image, name);
-    }
-
-    // Draws with `paint` on a window-coloured canvas of `size` points.
-    void draw(QSizeF size, const QString& name, const std::function<void(QPainter&)>& paint,
-              double ratio = scale) {
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Palette::current().windowBackground);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            paint(painter);
-        }
-        save(image, name);
-    }
-
-    const std::vector<QString>& written() const { return written_; }
-    bool ok() const { return ok_; }
-
-private:
-    QDir out_;
-    QString prefix_;
-    std::vector<QString> written_;
-    bool ok_ = true;
-};
+using GallerySheet::margin;
+using GallerySheet::scale;
+using GallerySheet::Sheet;
+using GallerySheet::Writer;
 
 QLabel* label(const QString& text, TextStyle style, const QColor& colour) {
     auto* widget = new QLabel(text);

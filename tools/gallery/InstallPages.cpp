@@ -1,4 +1,5 @@
 #include "InstallPages.h"
+#include "GallerySheet.h"
 #include "PictureInputAccess.h"
 
 #include "Core/AppSettings.h"
@@ -25,62 +26,10 @@
 namespace InstallPages {
 namespace {
 
-constexpr double scale = 2.0;
-constexpr int margin = 20;
-
-// A window-coloured sheet holding one piece, `width` points wide.
-class Sheet : public QWidget {
-public:
-    explicit Sheet(int width) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(margin, margin, margin, margin);
-        setFixedWidth(width);
-        setAttribute(Qt::WA_DontShowOnScreen);
-    }
-    void add(QWidget* widget) { layout()->addWidget(widget); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Palette::current().windowBackground);
-    }
-};
-
-class Writer {
-public:
-    Writer(const QDir& out, QString prefix) : out_(out), prefix_(std::move(prefix)) {}
-
-    // Lays the sheet out as it would be shown, lets `prepare` put it in a state, then draws it.
-    void save(Sheet& sheet, const QString& name, const std::function<void()>& prepare = {}) {
-        sheet.show();
-        sheet.layout()->activate();
-        sheet.adjustSize();
-        QApplication::processEvents();
-        if (prepare) {
-            // Drawn at once: a state that the event loop would move on from stays in the picture.
-            prepare();
-            sheet.layout()->activate();
-            sheet.adjustSize();
-        }
-        QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        sheet.render(&image);
-        const QString path = out_.filePath(prefix_ + name + QStringLiteral(".png"));
-        if (!image.save(path)) {
-            ok_ = false;
-            return;
-        }
-        written_.push_back(path);
-    }
-
-    std::vector<QString> result() const { return ok_ ? written_ : std::vector<QString>{}; }
-
-private:
-    QDir out_;
-    QString prefix_;
-    std::vector<QString> written_;
-    bool ok_ = true;
-};
+using GallerySheet::margin;
+using GallerySheet::scale;
+using GallerySheet::Sheet;
+using GallerySheet::Writer;
 
 const QString downloads = QStringLiteral("Downloads");
 
@@ -182,7 +131,7 @@ std::vector<QString> render(const QDir& out, const QString& prefix) {
         {QStringLiteral("general-tab-failed-move"), true, outside,
          QStringLiteral("Could not copy Tastolino to Applications. Permission denied")},
     };
-    std::vector<QString> files = writer.result();
+    std::vector<QString> files = writer.ok() ? writer.written() : std::vector<QString>{};
     for (const auto& page : pages) {
         const QString file = prefix + page.name + QStringLiteral(".png");
         if (files.empty() ||

@@ -1,0 +1,68 @@
+#include "GallerySheet.h"
+
+#include "UI/Palette.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace GallerySheet {
+
+Sheet::Sheet(int width) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(margin, margin, margin, margin);
+    setFixedWidth(width);
+    setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+void Sheet::add(QWidget* widget) {
+    layout()->addWidget(widget);
+}
+
+void Sheet::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Palette::current().windowBackground);
+}
+
+bool Writer::save(const QImage& image, const QString& name) {
+    const QString path = out_.filePath(prefix_ + name + QStringLiteral(".png"));
+    if (!image.save(path)) {
+        ok_ = false;
+        return false;
+    }
+    written_.push_back(path);
+    return true;
+}
+
+void Writer::save(Sheet& sheet, const QString& name, const std::function<void()>& prepare) {
+    sheet.show();
+    sheet.layout()->activate();
+    sheet.adjustSize();
+    QApplication::processEvents();
+    if (prepare) {
+        // Drawn at once: a state that the event loop would move on from stays in the picture.
+        prepare();
+        sheet.layout()->activate();
+        sheet.adjustSize();
+    }
+    QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    sheet.render(&image);
+    save(image, name);
+}
+
+void Writer::draw(QSizeF size, const QString& name, const std::function<void(QPainter&)>& paint,
+                  double ratio) {
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Palette::current().windowBackground);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+    }
+    save(image, name);
+}
+
+} // namespace GallerySheet

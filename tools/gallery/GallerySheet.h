@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDir>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace GallerySheet {
+
+// Pictures are drawn at twice their size in points, as on a high-density screen.
+constexpr double scale = 2.0;
+constexpr int margin = 20;
+
+// A window-coloured sheet holding one piece, `width` points wide.
+class Sheet : public QWidget {
+public:
+    explicit Sheet(int width);
+    void add(QWidget* widget);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Saves pictures as <out>/<prefix><name>.png and remembers what it wrote.
+class Writer {
+public:
+    Writer(const QDir& out, QString prefix) : out_(out), prefix_(std::move(prefix)) {}
+
+    bool save(const QImage& image, const QString& name);
+    // Lays the sheet out as it would be shown, lets `prepare` put it in a state, then draws it.
+    void save(Sheet& sheet, const QString& name, const std::function<void()>& prepare = {});
+    // Draws with `paint` on a window-coloured canvas of `size` points.
+    void draw(QSizeF size, const QString& name, const std::function<void(QPainter&)>& paint,
+              double ratio = scale);
+
+    const std::vector<QString>& written() const { return written_; }
+    bool ok() const { return ok_; }
+
+private:
+    QDir out_;
+    QString prefix_;
+    std::vector<QString> written_;
+    bool ok_ = true;
+};
+
+} // namespace GallerySheet
