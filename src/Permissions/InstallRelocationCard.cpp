@@ -37,7 +37,11 @@ QLabel* wrappingLabel(const QString& text, const QFont& font) {
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    // Setting a policy drops the height-for-width flag the wrapping label put on it; without
+    // it the layout reserves the height of a narrower guess and centres the text in it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
