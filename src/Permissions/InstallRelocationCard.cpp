@@ -37,9 +37,10 @@ QLabel* wrappingLabel(const QString& text, const QFont& font) {
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    // Setting a policy drops the height-for-width flag the wrapping label put on it; without
-    // it the layout reserves the height of a narrower guess and centres the text in it.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    // Its height is worked out for its width (the flag that setting a policy would drop), so it
+    // is never cut; a fixed minimum would be the height of a narrower guess, with the text
+    // centred in it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
     return label;
