@@ -37,7 +37,12 @@ QLabel* wrappingLabel(const QString& text, const QFont& font) {
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    // Its height is worked out for its width (the flag that setting a policy would drop), so it
+    // is never cut; a fixed minimum would be the height of a narrower guess, with the text
+    // centred in it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

@@ -19,6 +19,9 @@ SettingsTabContent::SettingsTabContent(QWidget* parent) : QScrollArea(parent) {
     setWidget(column);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own on the Tab path, where it would hold the focus without showing it;
+    // tabbing to a control inside still scrolls the control into view.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The window's background shows through.

@@ -80,6 +80,8 @@ SettingsProminentButton::SettingsProminentButton(const QString& text, QWidget* p
     font.setWeight(QFont::Medium);
     setFont(font);
     setCursor(Qt::PointingHandCursor);
+    // Like the glass buttons: the focus ring appears for Tab, not after a click.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Palette::repaintOnChange(this);
 }
@@ -118,6 +120,13 @@ void SettingsProminentButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    if (hasFocus()) {
+        // The accent would not show on the accent fill: a white ring inside the edge.
+        const QRectF ring = box.adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(255, 255, 255, 220), 2));
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(box, Qt::AlignCenter, text());

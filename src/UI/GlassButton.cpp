@@ -121,6 +121,16 @@ void GlassButton::paintEvent(QPaintEvent*) {
                            ZumvexGlass::interactiveStyle(), palette, interaction);
     }
 
+    if (hasFocus()) {
+        // Reached with Tab only: a ring shows where Space will act. On the accent fill the
+        // accent would not show, so the prominent kind gets a white one inside its edge.
+        const bool onAccent = style_ == Style::prominent;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(onAccent ? QColor(255, 255, 255, 220) : palette.accent, 2));
+        painter.drawPath(ContinuousCorners::capsule(bounds.adjusted(
+            onAccent ? 2 : 1, onAccent ? 2 : 1, onAccent ? -2 : -1, onAccent ? -2 : -1)));
+    }
+
     if (busy_) {
         // A small spinner: an open arc turning in the label's colour.
         const QRectF box(

@@ -209,6 +209,12 @@ void SettingsGlassTabBar::paintEvent(QPaintEvent*) {
     interaction.pressed = pressed_ == selection_;
     ZumvexGlass::paint(painter, highlightRect_, &ContinuousCorners::capsule,
                        ZumvexGlass::interactiveStyle(), palette, interaction);
+    if (hasFocus()) {
+        // Reached with Tab only: the arrow keys move the ringed selection.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette.accent, 2));
+        painter.drawPath(ContinuousCorners::capsule(highlightRect_.adjusted(1, 1, -1, -1)));
+    }
     for (const SettingsTab tab : SettingsTab::allCases()) {
         paintItem(painter, tab);
     }
