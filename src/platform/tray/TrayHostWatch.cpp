@@ -64,6 +64,9 @@ TrayHostWatch::TrayHostWatch(QObject* parent) : QObject(parent) {
     poller_.setInterval(pollIntervalMs);
     connect(&poller_, &QTimer::timeout, this, &TrayHostWatch::poll);
     deadline_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: half a second before a panel that is still
+    // starting would have been given its full ten.
+    deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, [this] { finish(Kind::none); });
 }
 
