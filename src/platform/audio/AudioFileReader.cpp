@@ -1,8 +1,8 @@
 #include "platform/audio/AudioFileReader.h"
 
-#include <fcntl.h>
+#include "platform/files/UserFiles.h"
+
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -12,7 +12,7 @@ namespace AudioFileReader {
 std::optional<DecodedSample> read(const std::filesystem::path& file) {
     // Opened without blocking and checked as opened: a FIFO or a device in a sample folder is
     // skipped, not waited on.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = UserFiles::openRegularFile(file);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -20,10 +20,6 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
         int descriptor;
         ~DescriptorCloser() { ::close(descriptor); }
     } descriptorCloser{descriptor};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
 
     SF_INFO info{};
     SNDFILE* handle = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
