@@ -81,6 +81,32 @@ TEST(SystemInputAccess, TheShippedHelpersMatchTheRuleShown) {
     }
 }
 
+// A program named pkexec earlier on PATH never gets the command (nor the chance to show a password
+// prompt of its own).
+TEST(SystemInputAccess, APkexecOnThePathIsNeverRun) {
+    if (std::filesystem::exists("/usr/bin/pkexec")) {
+        GTEST_SKIP() << "the real pkexec is installed: the test would ask for a password";
+    }
+    TemporaryDirectory directory;
+    const auto marks = directory.path() / "marks";
+    const auto impostor = directory.path() / "pkexec";
+    {
+        QFile script(QString::fromStdString(impostor.string()));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho ran >> '" + QByteArray::fromStdString(marks.string()) +
+                     "'\n");
+    }
+    std::filesystem::permissions(impostor, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(directory.path().string()) + ":" + path);
+    SystemInputAccess access(directory.path());
+    access.requestAccess();
+    access.revokeAccess();
+    QThread::msleep(300);
+    qputenv("PATH", path);
+    EXPECT_FALSE(std::filesystem::exists(marks)) << readAll(marks).toStdString();
+}
+
 } // namespace
 
 // The password prompt stays open while the user types: a second click on "Grant Access" (or on
