@@ -101,6 +101,20 @@ bool makeFolders(const QString& folder, unsigned mode) {
     return ::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool makePrivateFolder(const QString& folder) {
+    if (!makeFolders(folder, 0700)) {
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat status {};
+    // lstat(): a link planted in its place is refused, not followed.
+    if (::lstat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+        return false;
+    }
+    return (status.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+}
+
 bool setMode(QFileDevice& file, unsigned mode) {
     const int descriptor = file.handle();
     return descriptor >= 0 && ::fchmod(descriptor, mode) == 0;

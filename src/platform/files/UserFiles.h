@@ -27,6 +27,11 @@ int openRegularFile(const std::filesystem::path& path);
 // theirs). True when `folder` is a folder afterwards.
 bool makeFolders(const QString& folder, unsigned mode);
 
+// Makes `folder` (and what is missing above it) and checks that it is this user's own: a real
+// folder, no link, owned by this user; its mode is then set to 0700. False when it is not, for
+// example when another user created it first in a folder everybody may write to.
+bool makePrivateFolder(const QString& folder);
+
 // Gives an open file exactly `mode`, whatever the umask made of it.
 bool setMode(QFileDevice& file, unsigned mode);
 
