@@ -65,7 +65,9 @@ QString runningBundle() {
     }
     const QString installation =
         QString::fromStdString(folder.parent_path().lexically_normal().string());
-    if (hasInstallationShape(installation)) {
+    // A build tree is a developer's (never moved), whatever has been built in it so far.
+    if (hasInstallationShape(installation) ||
+        QFileInfo::exists(QDir(installation).filePath(QStringLiteral("CMakeCache.txt")))) {
         return installation;
     }
     return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationFilePath()

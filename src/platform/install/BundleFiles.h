@@ -10,8 +10,8 @@
 namespace BundleFiles {
 
 // The running bundle: the AppImage file when running from one ($APPIMAGE), else the folder that
-// holds bin/ with this executable in it when it has the installation's shape, else (a lone
-// program, say unpacked into Downloads) the executable itself, which is no bundle.
+// holds bin/ with this executable in it when it has the installation's shape (or is a build
+// tree), else (a lone program, say unpacked into Downloads) the executable itself: no bundle.
 QString runningBundle();
 
 // What counts as a bundle of Tastolino, to be copied whole or replaced: an AppImage file (the
