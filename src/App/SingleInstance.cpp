@@ -1,10 +1,14 @@
 #include "App/SingleInstance.h"
 
+#include "platform/files/UserFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace {
 
@@ -58,20 +62,29 @@ void SingleInstance::release() {
 }
 
 QString SingleInstance::defaultFolder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        runtime = QDir::tempPath();
+    // The session's runtime folder; without one, the user's cache folder. Never a name in /tmp:
+    // another user could create it first and hold the lock there.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        return QDir(runtime).filePath(QStringLiteral("tastolino"));
     }
-    return QDir(runtime).filePath(QStringLiteral("tastolino"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("tastolino"));
 }
 
 bool SingleInstance::claim() {
     if (lock_) {
         return true;
     }
-    QDir().mkpath(folder_);
-    QFile::setPermissions(folder_,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!UserFiles::makePrivateFolder(folder_)) {
+        // A lock or socket there could be anybody's: one naming a live program of theirs would
+        // end every start. Running without the check is the lesser harm.
+        std::fprintf(stderr,
+                     "Tastolino: %s is not a private folder of this user; starting without "
+                     "the check for a copy that is already running.\n",
+                     QFile::encodeName(folder_).constData());
+        return true;
+    }
     const QString socketPath = QDir(folder_).filePath(QStringLiteral("instance.socket"));
 
     // The lock decides, not the socket: two copies started at the same moment cannot both win,

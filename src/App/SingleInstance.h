@@ -21,7 +21,9 @@ public:
     static QString defaultFolder();
 
     // True when this is the first copy (it then keeps the claim for its lifetime). False when
-    // another copy runs; that copy has been asked to come forward.
+    // another copy runs; that copy has been asked to come forward. Also true, without a claim,
+    // when the folder is not this user's own (a link, another user's): nothing found there is
+    // trusted, and the program starts.
     bool claim();
     // Gives the claim up (the lock and the socket), so that a copy started now becomes the first
     // one: for handing over to a relaunched copy. Also done on destruction.

@@ -47,6 +47,7 @@ public:
 
     // Loads from `store`, which must outlive the model. Runs the start-up migrations.
     explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
+    ~AppSettings() override;
 
     bool isEnabled() const { return isEnabled_; }
     SoundProfileID selectedProfile() const { return selectedProfile_; }
@@ -74,6 +75,9 @@ public:
     void setHasCompletedPermissionOnboarding(bool value);
     // Not persisted.
     void setRequestedSettingsTab(std::optional<SettingsTab> value);
+
+    // Why changes cannot be saved now (a sentence naming the file and the reason), or empty.
+    QString saveProblem() const;
 
     // Selects the profile after the current one, wrapping from the last to the first.
     void cycleToNextProfile();
@@ -118,6 +122,8 @@ signals:
     void requestedSettingsTabWillChange(std::optional<SettingsTab> newValue);
     // After an assignment has been stored (and handed to the store): the model reads the new value.
     void changed(AppSettings::Setting setting);
+    // saveProblem() turned up, changed or went away.
+    void saveProblemChanged();
 
 private:
     void load();

@@ -11,6 +11,11 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
 namespace {
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -131,6 +136,71 @@ TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
 
     SingleInstance instance(folder);
     EXPECT_TRUE(instance.claim());
+}
+
+// Without XDG_RUNTIME_DIR another user could create the shared fallback first and hold a lock
+// there naming a live program of theirs, ending every start. The lock now lives in the user's own
+// cache folder, made 0700, and a folder that is not the user's own (another user's, a link) is
+// not trusted: a live lock planted in it no longer stops the start.
+TEST(SingleInstance, TheLockFolderIsTheUsersOwn) {
+    TemporaryDirectory directory;
+    const QString root = QString::fromStdString(directory.path().string());
+    const char* const names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                        : std::nullopt);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+    const bool root_ = ::geteuid() == 0;
+    // The attack: another account made the runtime fallback in the shared folder first.
+    const QString taken = root + "/tmp/runtime-" + qEnvironmentVariable("USER", "root");
+    QDir().mkpath(taken);
+    if (root_) {
+        ASSERT_EQ(::chown(QFile::encodeName(taken), 1234, 1234), 0);
+    }
+    const QString folder = SingleInstance::defaultFolder();
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        saved[i] ? qputenv(names[i], *saved[i]) : qunsetenv(names[i]);
+    }
+    EXPECT_TRUE(folder.startsWith(root + "/cache/")) << folder.toStdString();
+    {
+        SingleInstance own(folder);
+        ASSERT_TRUE(own.claim());
+        EXPECT_TRUE(own.isClaimed());
+        EXPECT_EQ(std::filesystem::status(folder.toStdString()).permissions(),
+                  std::filesystem::perms::owner_all);
+    }
+
+    const auto plantLiveLock = [](const QString& planted) {
+        QFile lock(planted + "/instance.lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                   QCoreApplication::applicationName().toUtf8() + "\n" +
+                   QSysInfo::machineHostName().toUtf8() + "\n");
+    };
+    struct Case {
+        const char* what;
+        QString folder;
+    };
+    std::vector<Case> cases = {{"a link to a folder", root + "/link"}};
+    QDir().mkpath(root + "/elsewhere");
+    ASSERT_TRUE(QFile::link(root + "/elsewhere", root + "/link"));
+    plantLiveLock(root + "/elsewhere");
+    if (root_) {
+        QDir().mkpath(root + "/theirs");
+        plantLiveLock(root + "/theirs");
+        ASSERT_EQ(::chown(QFile::encodeName(root + "/theirs"), 1234, 1234), 0);
+        cases.push_back({"another user's folder", root + "/theirs"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstance planted(c.folder);
+        EXPECT_TRUE(planted.claim()) << "the program starts";
+        EXPECT_FALSE(planted.isClaimed()) << "nothing there is trusted";
+    }
 }
 
 } // namespace

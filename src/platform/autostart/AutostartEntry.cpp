@@ -1,5 +1,7 @@
 #include "platform/autostart/AutostartEntry.h"
 
+#include "platform/files/UserFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,9 @@
 #include <QStandardPaths>
 
 namespace {
+
+// A desktop entry is a few lines; anything this large is not ours.
+constexpr qint64 maximumEntrySize = 64 * 1024;
 
 // Characters that make an Exec argument need quotes, as desktops read the Exec key.
 const QString reservedCharacters = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -116,11 +121,11 @@ QString AutostartEntry::programOfExecValue(const QString& exec) {
 }
 
 bool AutostartEntry::isEnabled(const QString& program) const {
-    QFile file(filePath_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read like the settings file: a FIFO put in its place must not hang the settings window.
+    QByteArray contents;
+    if (UserFiles::read(filePath_, maximumEntrySize, contents) != UserFiles::ReadOutcome::read) {
         return false;
     }
-    const QByteArray contents = file.read(64 * 1024);
     const QString hidden = valueOf(contents, "Hidden").toLower();
     // GNOME's own switch for autostart entries leaves the file and sets this key instead.
     const QString gnomeEnabled = valueOf(contents, "X-GNOME-Autostart-enabled").toLower();
@@ -132,8 +137,10 @@ bool AutostartEntry::isEnabled(const QString& program) const {
 }
 
 std::optional<QString> AutostartEntry::enable(const QString& program) {
+    // The folder is the user's alone, and the entry, which names a program run at every login,
+    // is writable by nobody else, whatever the umask.
     const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!UserFiles::makeFolders(info.absolutePath(), 0700)) {
         return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
             .arg(info.absolutePath());
     }
@@ -141,6 +148,7 @@ std::optional<QString> AutostartEntry::enable(const QString& program) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
+    UserFiles::setMode(file, 0644);
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Tastolino\n"
