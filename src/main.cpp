@@ -3,6 +3,7 @@
 #include "App/ApplicationServices.h"
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "Settings/SettingsWindow.h"
+#include "platform/audio/SoundLibraryMessages.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    SoundLibraryMessages::keepOutOfStandardError();
     if (!SessionPlatform::apply()) {
         std::fputs("Tastolino needs a graphical session: no X11 display or Wayland compositor "
                    "answers (DISPLAY, WAYLAND_DISPLAY).\n",
