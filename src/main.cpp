@@ -4,6 +4,7 @@
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "Settings/SettingsWindow.h"
 #include "platform/audio/SoundLibraryMessages.h"
+#include "platform/autostart/AutostartEntry.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         return window;
     });
     scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
+    scenes.setLaunchedAtLogin(
+        QCoreApplication::arguments().contains(AutostartEntry::launchArgument()));
     scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);

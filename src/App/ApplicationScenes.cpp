@@ -6,6 +6,7 @@
 #include "Permissions/PermissionManager.h"
 #include "platform/paths/ResourceDirectory.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 namespace {
+
+constexpr int obstructionPollMs = 150;
 
 // The tray icon in every size the resources hold, the drawing for the rest.
 QIcon menuBarIcon() {
@@ -44,7 +47,16 @@ ApplicationScenes::ApplicationScenes(AppSettings& settings, PermissionManager& p
     connect(&watch_, &TrayHostWatch::timedOut, this, [this] {
         trayUnavailable_ = true;
         emit trayUnavailable();
-        openSettings();
+        if (!launchedAtLogin_) {
+            openSettingsWhenUnobstructed();
+        }
+    });
+    obstructionPoll_.setInterval(obstructionPollMs);
+    connect(&obstructionPoll_, &QTimer::timeout, this, [this] {
+        if (!isObstructed()) {
+            obstructionPoll_.stop();
+            openSettings();
+        }
     });
     settings_.setSettingsOpenRequester([] { SettingsWindowOpener::requestOpenSettings(); });
 }
@@ -76,6 +88,21 @@ void ApplicationScenes::appear(int trayWaitMs) {
 
 void ApplicationScenes::openSettings() {
     settings_.openSettings(std::nullopt);
+}
+
+void ApplicationScenes::openSettingsWhenUnobstructed() {
+    if (!isObstructed()) {
+        openSettings();
+        return;
+    }
+    // Qt tells nobody when a modal dialog is answered or a window goes; a look every few tenths
+    // of a second, only while something is in the way, is all it costs.
+    obstructionPoll_.start();
+}
+
+bool ApplicationScenes::isObstructed() const {
+    return QApplication::activeModalWidget() != nullptr ||
+           (onboarding_ != nullptr && onboarding_->isVisible());
 }
 
 void ApplicationScenes::showTrayIcon(TrayHostWatch::Kind kind) {

@@ -4,6 +4,8 @@
 #include "Core/NotificationCenter.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -107,6 +109,14 @@ void SettingsHost::openSettingsWindow() {
         ++windowsMade_;
         if (window_->objectName().isEmpty()) {
             window_->setObjectName(SettingsWindowOpener::settingsWindowIdentifier);
+        }
+        // First shown in the middle of the primary screen, where a window manager would put a
+        // new window (without one, or for want of a tray, it landed at the top-left corner);
+        // afterwards it comes back where the user left it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), window_->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window_->move(frame.topLeft());
         }
     }
     if (window_ != nullptr) {
