@@ -5,6 +5,7 @@
 #include "MenuBar/MenuBarView.h"
 #include "Permissions/PermissionManager.h"
 #include "platform/paths/ResourceDirectory.h"
+#include "platform/tray/StatusNotifierRequests.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -110,17 +111,25 @@ void ApplicationScenes::showTrayIcon(TrayHostWatch::Kind kind) {
     tray_ = new QSystemTrayIcon(menuBarIcon());
     tray_->setToolTip(QStringLiteral("Tastolino"));
     tray_->setContextMenu(menu_->menu());
+    StatusNotifierRequests::watch();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this, kind](QSystemTrayIcon::ActivationReason reason) {
-                if (reason != QSystemTrayIcon::Trigger) {
-                    return;
-                }
-                // An XEmbed tray hands every click to the icon: a left click gives the menu
-                // as the right one does. A StatusNotifier host shows the menu itself and sends
-                // "activate" only for the clicks it does not handle: then the settings open.
+                // An XEmbed tray hands every click to the icon: a left or middle click gives the
+                // menu as the right one does (Qt pops it up for the right click itself). A
+                // StatusNotifier host with menus shows ours itself and sends "activate" only for
+                // the clicks it does not handle: then the settings open, for the middle click
+                // too. A host without menus asks the item to show it (ContextMenu), at the
+                // pointer.
+                const bool click =
+                    reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick;
                 if (kind == TrayHostWatch::Kind::xembed) {
-                    menu_->menu()->popup(QCursor::pos());
-                } else {
+                    if (click) {
+                        menu_->menu()->popup(QCursor::pos());
+                    }
+                } else if (reason == QSystemTrayIcon::Context) {
+                    menu_->menu()->popup(
+                        StatusNotifierRequests::takeContextMenuPosition().value_or(QCursor::pos()));
+                } else if (click) {
                     openSettings();
                 }
             });
