@@ -40,7 +40,9 @@ OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& scre
     contentView_->setGeometry(QRect(QPoint(0, 0), windowSize));
     frame_ = GlobalRect{0.0, 0.0, size.width, size.height};
 
-    if (SessionPlatform::isWayland(SessionPlatform::current()) &&
+    // Drawn off screen (QT_QPA_PLATFORM=offscreen) nothing is shown anywhere.
+    const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (onScreen && SessionPlatform::isWayland(SessionPlatform::current()) &&
         !qEnvironmentVariableIsSet("TASTOLINO_NO_LAYER_SHELL")) {
         const QScreen* primary = QGuiApplication::primaryScreen();
         layer_ = LayerShellSurface::connect(QStringLiteral("tastolino-typing-visualizer"),
