@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tastolino"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const bool launchedAtLogin =
+        QCoreApplication::arguments().contains(AutostartEntry::launchArgument());
     AppDelegate delegate;
-    if (!delegate.applicationWillFinishLaunching()) {
+    if (!delegate.applicationWillFinishLaunching(launchedAtLogin)) {
         return 0;
     }
     // Destroyed before the application object, in the order it documents.
@@ -51,8 +53,7 @@ int main(int argc, char** argv) {
         return window;
     });
     scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
-    scenes.setLaunchedAtLogin(
-        QCoreApplication::arguments().contains(AutostartEntry::launchArgument()));
+    scenes.setLaunchedAtLogin(launchedAtLogin);
     scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);

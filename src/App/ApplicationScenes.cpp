@@ -87,7 +87,8 @@ void ApplicationScenes::appear(int trayWaitMs) {
     }
 }
 
-void ApplicationScenes::openSettings() {
+void ApplicationScenes::openSettings(const QString& activationToken) {
+    host_.setActivationToken(activationToken);
     settings_.openSettings(std::nullopt);
 }
 

@@ -57,8 +57,9 @@ public:
 
     bool shouldShowPermissionOnboarding() const;
 
-    // Another launch of the program, or a click on the icon where the host only activates.
-    void openSettings();
+    // Another launch of the program (with its launcher's activation token, which lets the
+    // window to the front), or a click on the icon where the host only activates.
+    void openSettings(const QString& activationToken = {});
 
     SettingsHost& settingsHost() { return host_; }
     MenuBarView* menuBarView() const { return menu_.get(); }

@@ -2,6 +2,7 @@
 
 #include "App/SettingsWindowOpener.h"
 #include "Core/NotificationCenter.h"
+#include "platform/windows/WindowActivation.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +96,9 @@ void SettingsHost::openRequested() {
             window->activateWindow();
             if (QWindow* handle = window->windowHandle()) {
                 handle->requestActivate();
+                // Qt's request carries no proof of the user's wish, which desktops that keep
+                // focus from being taken want: the launcher's token, or a real timestamp.
+                WindowActivation::bringToFront(*handle, std::exchange(activationToken_, {}));
             }
             emit settingsWindowRaised(window);
         });
