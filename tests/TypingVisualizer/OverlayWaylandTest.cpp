@@ -82,6 +82,7 @@ class OverlayOnWayland : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "runs under with-sway";
+        run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 scale 1")});
         logPath = QString::fromStdString((folder.path() / "probe.log").string());
         startProbe(QStringLiteral("2d6a4f"));
     }
@@ -268,6 +269,41 @@ TEST_F(OverlayOnWayland, PlacedAboveTheWindowWithoutTakingItsKeysOrClicks) {
     runEventsFor(300ms);
     typeHelloAndExpectItWhole("after a resume");
     EXPECT_EQ(focusedName(), probeTitle);
+}
+
+// On an output at scale 2 (its 1440 × 900 pixels are 720 × 450 points) the layer surface is
+// drawn at twice the resolution, in the same place relative to the output's edges: 24 and 12
+// points from the top-left corner at Top Left.
+TEST_F(OverlayOnWayland, DrawnAtTheOutputsScale) {
+    if (!layerShellExpected()) {
+        GTEST_SKIP() << "the Xwayland window is scaled by the compositor";
+    }
+    TypingVisualizer visualizer(screens);
+    visualizer.setActive(true, VisualizerPosition::topLeft, VisualizerTheme::arctic);
+    LayerShellSurface* layer = visualizer.panel()->layerSurface();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return layer->isShown(); }, 5s));
+    EXPECT_EQ(layer->scale(), 1);
+
+    run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 scale 2")});
+    EXPECT_TRUE(runEventsUntil([&] { return layer->scale() == 2; }, 5s));
+    const QRect expected(48, 24, 644, 256); // (24, 12, 322, 128) at scale 2
+    QImage shot;
+    QRect drawn;
+    runEventsUntil(
+        [&] {
+            shot = screenshot();
+            drawn = drawnRect(shot, background);
+            return shot.width() == 2880 &&
+                   std::abs(drawn.center().x() - expected.center().x()) <= 4 &&
+                   std::abs(drawn.center().y() - expected.center().y()) <= 4;
+        },
+        5s);
+    run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 scale 1")});
+    EXPECT_NEAR(drawn.center().x(), expected.center().x(), 4);
+    EXPECT_NEAR(drawn.center().y(), expected.center().y(), 4);
+    EXPECT_GE(drawn.width(), expected.width() - 16);
+    keep(shot, QStringLiteral("scale-2-topLeft"));
 }
 
 // Pictures for the eye (kept only with TASTOLINO_SCREENSHOT_DIR): three placements on a light
