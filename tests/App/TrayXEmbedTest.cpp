@@ -98,7 +98,10 @@ TEST_F(TrayXEmbed, WithoutATrayTheSettingsWindowOpensAfterTenSeconds) {
     QElapsedTimer clock;
     clock.start();
     start(program);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/run/tastolino/instance.socket"); }));
+    // Up, with its sound output open (the store exists from the start here).
+    ASSERT_TRUE(waitFor([&] {
+        return QFile::exists(root + "/run/tastolino/instance.socket") && outputSeconds() > 0;
+    }));
     pause(300);
     const double beforeKey = outputSeconds();
     xdotool({"type", "k"});
