@@ -52,7 +52,12 @@ protected:
         QDBusMessage call = QDBusMessage::createMethodCall(
             watcherService, watcherPath, watcherService, "RegisterStatusNotifierHost");
         call << name;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        // The watcher takes its name a moment before it answers on it.
+        QDBusMessage reply;
+        waitFor([&] {
+            reply = QDBusConnection::sessionBus().call(call);
+            return reply.type() != QDBusMessage::ErrorMessage;
+        });
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
 
