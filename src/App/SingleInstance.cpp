@@ -1,6 +1,7 @@
 #include "App/SingleInstance.h"
 
 #include "platform/files/UserFiles.h"
+#include "platform/windows/WindowActivation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,10 @@
 
 namespace {
 
-const char* const activateMessage = "activate\n";
+// "activate", then a space and the launcher's token when there is one, then a line break.
+const QByteArray activateMessage = QByteArrayLiteral("activate");
+// A request is one short line; a peer that sends more without a line break is not one of ours.
+constexpr qint64 longestRequest = 1024;
 
 // A copy writes its lock in one go right after creating it; an owner still unreadable after this
 // long never will be.
@@ -39,9 +43,22 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith("activate")) {
-                    emit activationRequested();
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > longestRequest) {
+                        socket->abort();
+                    }
+                    return;
                 }
+                const QByteArray line = socket->readLine(longestRequest).trimmed();
+                const QList<QByteArray> words = line.split(' ');
+                if (words.value(0) != activateMessage) {
+                    return;
+                }
+                // Checked again where it is used; anything odd is dropped, the request kept.
+                const QString token = QString::fromLatin1(words.value(1));
+                emit activationRequested(
+                    words.size() == 2 && WindowActivation::isPlausibleToken(token) ? token
+                                                                                   : QString());
             });
         }
     });
@@ -72,7 +89,7 @@ QString SingleInstance::defaultFolder() {
         .filePath(QStringLiteral("tastolino"));
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(bool askToComeForward, const QString& activationToken) {
     if (lock_) {
         return true;
     }
@@ -99,10 +116,17 @@ bool SingleInstance::claim() {
     }
     if (!locked) {
         lock_.reset();
+        if (!askToComeForward) {
+            return false;
+        }
+        QByteArray request = activateMessage;
+        if (WindowActivation::isPlausibleToken(activationToken)) {
+            request += ' ' + activationToken.toLatin1();
+        }
         QLocalSocket socket;
         socket.connectToServer(socketPath);
         if (socket.waitForConnected(1000)) {
-            socket.write(activateMessage);
+            socket.write(request + '\n');
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
         }

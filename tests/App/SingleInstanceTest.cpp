@@ -27,21 +27,42 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
+// Each later copy asks the first to come forward, passing on its launcher's activation token
+// when it has a plausible one; a launch at login asks nothing.
 TEST(SingleInstance, SecondCopyAsksTheFirstToComeForward) {
     TemporaryDirectory directory;
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
-    int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    std::vector<QString> tokens;
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString& token) { tokens.push_back(token); });
     ASSERT_TRUE(first.claim());
 
-    SingleInstance second(folder);
-    EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(waitFor([&] { return activations == 1; }));
-
-    SingleInstance third(folder);
-    EXPECT_FALSE(third.claim());
-    EXPECT_TRUE(waitFor([&] { return activations == 2; }));
+    const struct {
+        const char* name;
+        bool ask;
+        QString token;
+        std::vector<QString> received;
+    } launches[] = {
+        {"with a token", true, "sway/1_TIME4242", {"sway/1_TIME4242"}},
+        {"without one", true, "", {""}},
+        {"with something that is no token", true, "two words\n", {""}},
+        {"at login", false, "x", {}},
+    };
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.name);
+        tokens.clear();
+        SingleInstance later(folder);
+        EXPECT_FALSE(later.claim(launch.ask, launch.token));
+        waitFor(
+            [&] { return tokens.size() >= launch.received.size() && !launch.received.empty(); });
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 150) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(tokens, launch.received);
+    }
 }
 
 TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
@@ -49,7 +70,8 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString&) { ++activations; });
     ASSERT_TRUE(first.claim());
     first.release();
     EXPECT_FALSE(first.isClaimed());
@@ -58,7 +80,7 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     SingleInstance relaunched(folder);
     int relaunchedActivations = 0;
     QObject::connect(&relaunched, &SingleInstance::activationRequested,
-                     [&] { ++relaunchedActivations; });
+                     [&](const QString&) { ++relaunchedActivations; });
     ASSERT_TRUE(relaunched.claim());
     SingleInstance later(folder);
     EXPECT_FALSE(later.claim());
@@ -72,7 +94,8 @@ TEST(SingleInstance, AClaimTakenBackAfterAReleaseAnswersOnce) {
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString&) { ++activations; });
     ASSERT_TRUE(first.claim());
     first.release();
     ASSERT_TRUE(first.claim());

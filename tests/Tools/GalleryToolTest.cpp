@@ -35,6 +35,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("tab-bar-narrow"),
         QStringLiteral("position-picker-followCursor"),
         QStringLiteral("position-picker-disabled"),
+        QStringLiteral("position-picker-wayland"),
         QStringLiteral("theme-picker-sunset"),
         QStringLiteral("theme-picker-disabled"),
         QStringLiteral("theme-swatches-selected"),
@@ -69,9 +70,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (38 pictures, 14 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 14 of the settings window, 11 of the install pieces and the
     // General page, 5 of the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 138);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 140);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -39,6 +39,12 @@ TEST(AutostartEntry, ExecValuesRoundTrip) {
     EXPECT_EQ(AutostartEntry::execValue("/usr/bin/tastolino"), "/usr/bin/tastolino");
     EXPECT_EQ(AutostartEntry::execValue("/a b/t"), "\"/a b/t\"");
     EXPECT_EQ(AutostartEntry::programOfExecValue("\"/unterminated"), "");
+    // What follows the program, however it was quoted.
+    EXPECT_EQ(AutostartEntry::argumentsOfExecValue("\"/a b/t\" --autostart"),
+              QStringList{"--autostart"});
+    EXPECT_EQ(AutostartEntry::argumentsOfExecValue("/usr/bin/t  -x --autostart"),
+              (QStringList{"-x", "--autostart"}));
+    EXPECT_EQ(AutostartEntry::argumentsOfExecValue("/usr/bin/t"), QStringList{});
 }
 
 TEST(AutostartEntry, EnabledOnlyWhenItStartsThisProgramAndIsNotHidden) {
@@ -51,6 +57,7 @@ TEST(AutostartEntry, EnabledOnlyWhenItStartsThisProgramAndIsNotHidden) {
 
     ASSERT_EQ(entry.enable(program), std::nullopt);
     EXPECT_TRUE(entry.isEnabled(program));
+    EXPECT_TRUE(entry.passesLaunchArgument());
     EXPECT_FALSE(entry.isEnabled("/usr/bin/tastolino")) << "another copy";
 
     struct Case {
@@ -71,6 +78,8 @@ TEST(AutostartEntry, EnabledOnlyWhenItStartsThisProgramAndIsNotHidden) {
         {"Exec in another group",
          "[Desktop Entry]\nName=x\n[Desktop Action a]\nExec=" + program.toUtf8() + "\n", false},
         {"with arguments", "[Desktop Entry]\nExec=" + program.toUtf8() + " --quiet\n", true},
+        {"an older entry, without the launch argument",
+         "[Desktop Entry]\nExec=" + program.toUtf8() + "\n", true},
         {"garbage", "\xff\xfe\x00 not a desktop entry", false},
     };
     for (const auto& c : cases) {

@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace {
 
@@ -55,6 +58,32 @@ QString unescapeValue(const QString& value) {
     return out;
 }
 
+// The program an Exec value starts, unquoted (empty when it cannot be read), and the rest of
+// the value after it.
+std::pair<QString, QString> programAndRest(const QString& exec) {
+    const QString value = unescapeValue(exec);
+    QString program;
+    qsizetype i = 0;
+    if (value.startsWith(QLatin1Char('"'))) {
+        for (i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                ++i;
+            }
+            program += value[i];
+        }
+        if (i >= value.size()) {
+            return {}; // no closing quote
+        }
+        ++i;
+    } else {
+        for (; i < value.size() && !value[i].isSpace(); ++i) {
+            program += value[i];
+        }
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return {program, value.mid(i)};
+}
+
 } // namespace
 
 AutostartEntry::AutostartEntry(QString filePath) : filePath_(std::move(filePath)) {}
@@ -97,27 +126,29 @@ QString AutostartEntry::execValue(const QString& program) {
     return argument;
 }
 
+QString AutostartEntry::launchArgument() {
+    return QStringLiteral("--autostart");
+}
+
 QString AutostartEntry::programOfExecValue(const QString& exec) {
-    const QString value = unescapeValue(exec);
-    QString program;
-    qsizetype i = 0;
-    if (value.startsWith(QLatin1Char('"'))) {
-        for (i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
-            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-                ++i;
-            }
-            program += value[i];
-        }
-        if (i >= value.size()) {
-            return {}; // no closing quote
-        }
-    } else {
-        for (; i < value.size() && !value[i].isSpace(); ++i) {
-            program += value[i];
-        }
+    return programAndRest(exec).first;
+}
+
+QStringList AutostartEntry::argumentsOfExecValue(const QString& exec) {
+    const auto [program, rest] = programAndRest(exec);
+    if (program.isEmpty()) {
+        return {};
     }
-    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    return program;
+    // Our own entries pass plain words: no quoting to undo to find them.
+    return rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+bool AutostartEntry::passesLaunchArgument() const {
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return argumentsOfExecValue(valueOf(file.read(64 * 1024), "Exec")).contains(launchArgument());
 }
 
 bool AutostartEntry::isEnabled(const QString& program) const {
@@ -153,11 +184,11 @@ std::optional<QString> AutostartEntry::enable(const QString& program) {
                                          "Type=Application\n"
                                          "Name=Tastolino\n"
                                          "Comment=Makes any keyboard sound like a mechanical one\n"
-                                         "Exec=%1\n"
+                                         "Exec=%1 %2\n"
                                          "Icon=tastolino\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(program));
+                              .arg(execValue(program), launchArgument());
     file.write(entry.toUtf8());
     if (!file.commit()) {
         return file.errorString();
