@@ -48,8 +48,12 @@ int main(int argc, char** argv) {
         return window;
     });
     scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
-    scenes.appear();
 
+    // The services first: keys are heard from the moment the monitor listens, and building and
+    // drawing the first windows would keep it waiting on a busy machine.
+    QObject::connect(
+        &delegate, &AppDelegate::launched, &scenes, [&scenes] { scenes.appear(); },
+        Qt::SingleShotConnection);
     delegate.applicationDidFinishLaunching(services);
     return QApplication::exec();
 }
