@@ -311,8 +311,8 @@ QWidget* PermissionOnboardingView::makeFooter(const State& state) {
     skipButton_ = new GlassButton(tr("Skip for Now"), GlassButton::Style::plain);
     connect(skipButton_, &QAbstractButton::clicked, this,
             &PermissionOnboardingView::completeOnboarding);
-    // Return and Escape belong to the window, never to a button that took the focus.
-    skipButton_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches both buttons; Space presses the one with the ring, while Return and Escape
+    // stay the window's (a button passes them on).
     if (state.needsRelocation) {
         row->addStretch(1);
         row->addWidget(skipButton_);
@@ -331,6 +331,5 @@ QWidget* PermissionOnboardingView::makeFooter(const State& state) {
                 &PermissionOnboardingView::grantAccess);
     }
     row->addWidget(mainButton_);
-    mainButton_->setFocusPolicy(Qt::NoFocus);
     return footer;
 }

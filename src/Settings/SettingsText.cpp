@@ -1,5 +1,6 @@
 #include "Settings/SettingsText.h"
 
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 
 #include <QCheckBox>
@@ -82,6 +83,7 @@ SettingsProminentButton::SettingsProminentButton(const QString& text, QWidget* p
     setCursor(Qt::PointingHandCursor);
     // Like the glass buttons: the focus ring appears for Tab, not after a click.
     setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::follow();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Palette::repaintOnChange(this);
 }
@@ -120,7 +122,7 @@ void SettingsProminentButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    if (hasFocus()) {
+    if (KeyboardFocusRing::isShown(this)) {
         // The accent would not show on the accent fill: a white ring inside the edge.
         const QRectF ring = box.adjusted(1.5, 1.5, -1.5, -1.5);
         painter.setBrush(Qt::NoBrush);

@@ -10,6 +10,9 @@
 // places (three columns, 8 points apart). A click writes the clicked place, the selected one
 // too. Disabled, the picker is drawn at 0.45 opacity and ignores clicks; it does not otherwise
 // look disabled.
+//
+// From the keyboard it is one Tab stop: the arrow keys move a ring from cell to cell, and Space or
+// Return writes the ringed place.
 class VisualizerPositionPicker : public QWidget {
     Q_OBJECT
 
@@ -24,6 +27,8 @@ public:
     static constexpr double minimumTitleScale = 0.85;
     static constexpr double disabledOpacity = 0.45;
     static constexpr double minimumColumnWidth = 10.0;
+    // Room around the cells for the keyboard's focus ring.
+    static constexpr double focusRingMargin = 3.0;
 
     VisualizerPositionPicker(VisualizerPosition selection, bool isEnabled,
                              QWidget* parent = nullptr);
@@ -34,6 +39,8 @@ public:
     // The clickable rounded rectangle of a position's cell.
     QRectF cellRect(VisualizerPosition position) const;
     std::optional<VisualizerPosition> positionAt(QPointF point) const;
+    // The cell the arrow keys have reached; Space or Return chooses it.
+    VisualizerPosition keyboardCell() const { return keyboardCell_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,10 +53,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void paintCell(QPainter& painter, VisualizerPosition position) const;
+    void assign(VisualizerPosition position);
+    void moveKeyboardCell(int columns, int rows);
 
     VisualizerPosition selection_;
     std::optional<VisualizerPosition> pressed_;
+    VisualizerPosition keyboardCell_;
+    // The column the keyboard left the grid from, to come back to from the wide cell.
+    int keyboardColumn_ = 1;
 };
