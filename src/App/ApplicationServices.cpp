@@ -83,9 +83,11 @@ ApplicationServices::ApplicationServices(const Locations& locations)
           *settings_, *permissions_, *soundEngine_, *keyMonitor_, *visualizer_)),
       hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {
     registerExitHook();
-    permissions_->setGrantConfirmation([](const QString& whatIsInstalled) {
-        return GrantConfirmationDialog::confirm(whatIsInstalled);
-    });
+    permissions_->setGrantConfirmation(
+        [](const QString& whatIsInstalled,
+           const std::optional<PermissionManager::GrantProblem>& problem) {
+            return GrantConfirmationDialog::confirm(whatIsInstalled, problem);
+        });
     servicesThread = std::this_thread::get_id();
     liveServices.store(this);
 }

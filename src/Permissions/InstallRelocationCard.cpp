@@ -22,10 +22,6 @@
 
 namespace {
 
-QColor errorRed(const Palette& palette) {
-    return palette.isDark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
-
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -272,7 +268,7 @@ void InstallRelocationCard::applyColours() {
     for (QLabel* step : steps_) {
         setTextColour(step, palette.secondary);
     }
-    setTextColour(errorLabel_, errorRed(palette));
+    setTextColour(errorLabel_, palette.error);
 }
 
 void InstallRelocationCard::refresh() {

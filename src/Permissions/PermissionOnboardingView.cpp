@@ -1,6 +1,7 @@
 #include "Permissions/PermissionOnboardingView.h"
 
 #include "Core/AppSettings.h"
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/InstallLocation.h"
 #include "Permissions/InstallRelocationCard.h"
 #include "Permissions/OnboardingPieces.h"
@@ -175,6 +176,7 @@ void PermissionOnboardingView::rebuild(const State& state) {
     card_ = nullptr;
     skipButton_ = nullptr;
     mainButton_ = nullptr;
+    grantProblemNote_ = nullptr;
 
     const Palette palette = Palette::forScheme(state.isDark);
     // The card of its own, with the manual route: moving comes before granting.
@@ -306,8 +308,12 @@ QWidget* PermissionOnboardingView::makePrivacyNote(const State& state) {
 
 QWidget* PermissionOnboardingView::makeFooter(const State& state) {
     auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(20, 20, 20, 20);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
     skipButton_ = new GlassButton(tr("Skip for Now"), GlassButton::Style::plain);
     connect(skipButton_, &QAbstractButton::clicked, this,
             &PermissionOnboardingView::completeOnboarding);
@@ -331,5 +337,14 @@ QWidget* PermissionOnboardingView::makeFooter(const State& state) {
                 &PermissionOnboardingView::grantAccess);
     }
     row->addWidget(mainButton_);
+    if (!state.hasAccess) {
+        // Under "Grant Access": why a grant could not start, and what to do instead.
+        grantProblemNote_ = new GrantProblemNote(permissions_);
+        connect(grantProblemNote_, &GrantProblemNote::changed, this, [this] {
+            updateGeometry();
+            emit contentChanged();
+        });
+        column->addWidget(grantProblemNote_);
+    }
     return footer;
 }

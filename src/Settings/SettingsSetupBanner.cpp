@@ -1,5 +1,6 @@
 #include "Settings/SettingsSetupBanner.h"
 
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/PermissionManager.h"
 #include "Settings/SettingsText.h"
 #include "UI/Palette.h"
@@ -131,6 +132,7 @@ SettingsSetupBanner::SettingsSetupBanner(PermissionManager& permissions, QWidget
               buttonRow->addWidget(button);
               buttonRow->addStretch(1);
               elements.append(buttonLine);
+              elements.append(new GrantProblemNote(permissions));
               return elements;
           },
           parent),

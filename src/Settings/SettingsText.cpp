@@ -18,7 +18,7 @@ QColor resolve(TextColor color, const Palette& palette) {
     case TextColor::orange:
         return palette.badge;
     case TextColor::red:
-        return palette.isDark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        return palette.error;
     case TextColor::green:
         return palette.isDark ? QColor(48, 209, 88) : QColor(52, 199, 89);
     }
