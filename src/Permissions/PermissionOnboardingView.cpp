@@ -187,7 +187,7 @@ void PermissionOnboardingView::rebuild(const State& state) {
     if (state.trayMissing) {
         body.append(OnboardingPieces::text(
             tr("No tray on this desktop: launch Tastolino again to open its settings."),
-            TextStyle::caption, palette.primary));
+            TextStyle::footnote, palette.secondary));
     }
     content_ =
         column(0, {},

@@ -5,6 +5,8 @@
 #include "Permissions/PermissionOnboardingView.h"
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "UI/GlassButton.h"
+#include "UI/Palette.h"
+#include "UI/TextStyles.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
@@ -186,13 +188,12 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
             EXPECT_NEAR(window->frameGeometry().center().x(), screen.center().x(), 1);
             EXPECT_NEAR(window->frameGeometry().center().y(), screen.center().y(), 1);
-            // Told later that there is no tray, it grows downwards to hold the line.
-            const QPoint opened = window->pos();
+            // Told later that there is no tray, it grows about its centre to hold the line.
             const int openedHeight = window->height();
             window->setTrayMissing(trayMissing);
             QApplication::processEvents();
-            EXPECT_EQ(window->pos(), opened);
             EXPECT_EQ(window->height() > openedHeight, trayMissing);
+            EXPECT_NEAR(window->frameGeometry().center().y(), screen.center().y(), 1);
             for (const QLabel* label : view().findChildren<QLabel*>()) {
                 if (!label->isVisibleTo(window.get())) {
                     continue;
@@ -206,9 +207,18 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
             }
             const QRect skip = inWindow(view().skipButton());
             EXPECT_EQ(window->height() - 1 - skip.bottom(), 20);
-            EXPECT_EQ(has(QStringLiteral(
-                          "No tray on this desktop: launch Tastolino again to open its settings.")),
-                      trayMissing);
+            const QString noTray = QStringLiteral(
+                "No tray on this desktop: launch Tastolino again to open its settings.");
+            EXPECT_EQ(has(noTray), trayMissing);
+            for (const QLabel* label : view().findChildren<QLabel*>()) {
+                if (label->text() == noTray) {
+                    // A footnote in the secondary colour, below the privacy note.
+                    EXPECT_EQ(label->font().pixelSize(),
+                              TextStyles::font(TextStyle::footnote).pixelSize());
+                    EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                              Palette::current().secondary);
+                }
+            }
             // The password prompt is explained only where access is still to be granted.
             EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("waylandNote")) != nullptr,
                       !granted && !moves);
