@@ -183,6 +183,13 @@ void PermissionOnboardingView::rebuild(const State& state) {
     card_ = state.needsRelocation
                 ? new InstallRelocationCard(InstallRelocationCard::Style::standalone, true)
                 : makePermissionCard(state);
+    if (auto* relocation = qobject_cast<InstallRelocationCard*>(card_)) {
+        // A failed move adds its reason to the card: the window grows to show it.
+        connect(relocation, &InstallRelocationCard::movingChanged, this, [this] {
+            updateGeometry();
+            emit contentChanged();
+        });
+    }
     QList<QWidget*> body{card_, makePrivacyNote(state)};
     if (state.trayMissing) {
         body.append(OnboardingPieces::text(

@@ -10,6 +10,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/EventLoop.h"
 #include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -227,6 +229,27 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
     }
     open(false, false, false, false);
     EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("waylandNote")), nullptr) << "X11";
+}
+
+// A move that fails adds its reason to the card: the window grows to hold it, about its centre,
+// and the reason takes the height of its line, no more.
+TEST_F(Onboarding, AFailedMoveGrowsTheWindowToShowWhy) {
+    open(true, false);
+    auto* card = qobject_cast<InstallRelocationCard*>(view().card());
+    ASSERT_NE(card, nullptr);
+    const int before = window->height();
+    const int centre = window->frameGeometry().center().y();
+    card->setMoveAction(
+        [] { return std::optional<QString>(QStringLiteral("Could not copy. Permission denied")); });
+    card->startMove();
+    ASSERT_TRUE(runEventsUntil([&] { return !card->isMoving(); }));
+    QApplication::processEvents();
+    const QLabel* reason = card->errorLabel();
+    ASSERT_FALSE(reason->isHidden());
+    EXPECT_EQ(window->height(), window->layout()->totalHeightForWidth(window->width()));
+    EXPECT_GT(window->height(), before);
+    EXPECT_EQ(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_NEAR(window->frameGeometry().center().y(), centre, 1);
 }
 
 // Escape is "Skip for Now" in every state; Return is the main button: "Get Started" completes,
