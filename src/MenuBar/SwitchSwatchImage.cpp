@@ -35,9 +35,7 @@ QIcon image(SoundProfileID profile) {
             QPainter painter(&image);
             const QColor colour = toQColor(profile.swatchColor());
             SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size), colour,
-                                    SwitchSwatchView::needsEdge(colour, palette.windowBackground)
-                                        ? palette.separator
-                                        : QColor());
+                                    SwitchSwatchView::edgeFor(colour, palette));
         }
         pixmap = QPixmap::fromImage(image);
     }

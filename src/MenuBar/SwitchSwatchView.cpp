@@ -1,6 +1,7 @@
 #include "MenuBar/SwitchSwatchView.h"
 
 #include "UI/ContinuousCorners.h"
+#include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 
 #include <QPaintDevice>
@@ -42,6 +43,10 @@ double SwitchSwatchView::contrastRatio(const QColor& first, const QColor& second
 
 bool SwitchSwatchView::needsEdge(const QColor& color, const QColor& background) {
     return contrastRatio(color, background) < minimumContrast;
+}
+
+QColor SwitchSwatchView::edgeFor(const QColor& color, const Palette& palette) {
+    return needsEdge(color, palette.windowBackground) ? palette.separator : QColor();
 }
 
 void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColor& color,

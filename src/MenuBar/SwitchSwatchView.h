@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPainter;
+struct Palette;
 
 // The small square beside each switch in the menu: the switch's colour with a plus in its middle,
 // dark on light colours and white on dark ones. A colour too close to the background it sits on
@@ -30,6 +31,9 @@ public:
     // The contrast ratio of two opaque colours (relative luminance, as for text): 1 to 21.
     static double contrastRatio(const QColor& first, const QColor& second);
     static bool needsEdge(const QColor& color, const QColor& background);
+    // The separator colour of `palette` where `color` needs an edge on its window colour, else
+    // none.
+    static QColor edgeFor(const QColor& color, const Palette& palette);
     // `edge`: the colour of a one-pixel line just inside the outline; none when not valid.
     static void paint(QPainter& painter, const QRectF& frame, const QColor& color,
                       const QColor& edge = QColor());

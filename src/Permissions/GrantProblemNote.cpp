@@ -1,12 +1,14 @@
 #include "Permissions/GrantProblemNote.h"
 
 #include "Permissions/PermissionManager.h"
+#include "UI/ContinuousCorners.h"
 #include "UI/Palette.h"
 #include "UI/TextStyles.h"
 #include "platform/appearance/DesktopColorScheme.h"
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,7 +44,6 @@ GrantProblemNote::GrantProblemNote(std::optional<PermissionManager::GrantProblem
     command_ = wrapping(mono);
     // A long command breaks anywhere rather than running out of the window.
     command_->setContentsMargins(8, 6, 8, 6);
-    command_->setAutoFillBackground(true);
     explanation_->setObjectName(QStringLiteral("grantProblemExplanation"));
     command_->setObjectName(QStringLiteral("grantProblemCommand"));
 
@@ -67,12 +68,29 @@ QString GrantProblemNote::command() const {
     return isHidden() || command_->isHidden() ? QString() : command_->text();
 }
 
+void GrantProblemNote::setActive(bool active) {
+    active_ = active;
+    show(problem_);
+}
+
 void GrantProblemNote::show(const std::optional<PermissionManager::GrantProblem>& problem) {
+    problem_ = problem;
     explanation_->setText(problem ? problem->explanation : QString());
     command_->setText(problem ? problem->command : QString());
     command_->setVisible(problem && !problem->command.isEmpty());
-    setVisible(problem.has_value());
+    setVisible(problem.has_value() && active_);
     emit changed();
+}
+
+void GrantProblemNote::paintEvent(QPaintEvent*) {
+    if (command_->isHidden()) {
+        return;
+    }
+    // The command on a faint rounded block, like a code sample.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ContinuousCorners::roundedRect(QRectF(command_->geometry()), 6),
+                     Palette::current().quaternary);
 }
 
 void GrantProblemNote::applyColours() {
@@ -82,6 +100,6 @@ void GrantProblemNote::applyColours() {
     explanation_->setPalette(colours);
     colours = command_->palette();
     colours.setColor(QPalette::WindowText, palette.primary);
-    colours.setColor(QPalette::Window, palette.quaternary);
     command_->setPalette(colours);
+    update();
 }

@@ -25,14 +25,23 @@ public:
     QString explanation() const;
     QString command() const;
 
+    // Where one page has two "Grant Access" buttons, only the note of the one pressed last speaks;
+    // an inactive note stays hidden.
+    void setActive(bool active);
+
 signals:
     // Shown, hidden or changed: the window around it may need another height.
     void changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void show(const std::optional<PermissionManager::GrantProblem>& problem);
     void applyColours();
 
+    std::optional<PermissionManager::GrantProblem> problem_;
+    bool active_ = true;
     QLabel* explanation_;
     QLabel* command_;
 };

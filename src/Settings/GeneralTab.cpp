@@ -111,6 +111,11 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
     } else {
         setupBanner_ = new SettingsSetupBanner(permissions);
         addElement(setupBanner_);
+        // Pressed before its own: the banner's button comes first on the page.
+        connect(setupBanner_->grantButton(), &QAbstractButton::pressed, this, [this] {
+            setupBanner_->grantProblemNote()->setActive(true);
+            grantProblemNote_->setActive(false);
+        });
     }
 
     addElement(new SettingsSection(tr("General"), [&] {
@@ -130,12 +135,19 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
         launchAtLoginError_ = SettingsText::note({}, TextColor::red);
         accessRow_ = new SettingsStatusRow(tr("Input Access"), tr("Required"), false);
         grantButton_ = new SettingsProminentButton(tr("Grant Access"));
-        connect(grantButton_, &QAbstractButton::clicked, this, [&permissions] {
+        connect(grantButton_, &QAbstractButton::clicked, this, [this, &permissions] {
+            // The reason a grant fails shows under the button that started it, once per page.
+            if (setupBanner_ != nullptr) {
+                setupBanner_->grantProblemNote()->setActive(false);
+            }
+            grantProblemNote_->setActive(true);
             permissions.requestAccess();
             permissions.openInputMonitoringSettings();
         });
         grantLine_ = buttonLine(grantButton_);
         grantProblemNote_ = new GrantProblemNote(permissions);
+        // With the banner on the page, its note speaks until the row's button is pressed.
+        grantProblemNote_->setActive(setupBanner_ == nullptr);
         // Granting installs a device rule for good: the user can take it back here.
         revokeButton_ = new GlassButton(tr("Revoke Access"), GlassButton::Style::plain);
         connect(revokeButton_, &QAbstractButton::clicked, this,

@@ -149,6 +149,14 @@ QStringList SettingsSetupBanner::stepTexts() {
             tr("Return here — status updates automatically")};
 }
 
+SettingsProminentButton* SettingsSetupBanner::grantButton() const {
+    return findChild<SettingsProminentButton*>();
+}
+
+GrantProblemNote* SettingsSetupBanner::grantProblemNote() const {
+    return findChild<GrantProblemNote*>();
+}
+
 void SettingsSetupBanner::refresh() {
     accessibilityNote_->setVisible(permissions_.hasAccessibilityOnly());
 }

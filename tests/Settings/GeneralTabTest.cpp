@@ -175,9 +175,10 @@ TEST_F(GeneralTabTest, RevokeAccessOnlyWhereTheRuleIsInstalledAndTheStatusFollow
     EXPECT_TRUE(tab.grantButton()->isVisibleTo(&tab));
 }
 
-// A grant that cannot start, or ends without access, says why in red under every "Grant Access"
-// (the page's banner, the access row, the first-run window) with what to do and the command to
-// type instead; the confirmation says the same, and offers no "Continue" where nothing can start.
+// A grant that cannot start, or ends without access, says why in red under "Grant Access" with what
+// to do and the command to type instead: in the first-run window, and on the General page under
+// the one of its two buttons that was pressed. The confirmation says the same, and offers no
+// "Continue" where nothing can start.
 TEST_F(GeneralTabTest, AGrantThatCannotStartSaysWhyUnderEveryGrantButton) {
     using Kind = InputAccess::Outcome::Kind;
     const QString command = "sudo tee /etc/udev/rules.d/70-tastolino-input.rules";
@@ -222,20 +223,23 @@ TEST_F(GeneralTabTest, AGrantThatCannotStartSaysWhyUnderEveryGrantButton) {
             return false;
         };
         PermissionOnboardingView onboarding(manager, appSettings, environment);
-        const std::vector<GrantProblemNote*> notes{
-            tab.setupBanner()->findChild<GrantProblemNote*>(), tab.grantProblemNote(),
-            onboarding.grantProblemNote()};
+        GrantProblemNote* banner = tab.setupBanner()->grantProblemNote();
+        const std::vector<GrantProblemNote*> notes{banner, tab.grantProblemNote(),
+                                                   onboarding.grantProblemNote()};
         for (GrantProblemNote* note : notes) {
             ASSERT_NE(note, nullptr);
             EXPECT_TRUE(note->explanation().isEmpty()) << "before asking";
         }
+        const auto speaks = [&](GrantProblemNote* note) {
+            return note->explanation().endsWith(c.says) && note->command() == command;
+        };
 
         tab.grantButton()->click();
         EXPECT_TRUE(runEventsUntil([&] { return manager.grantProblem().has_value(); }, 2s));
-        for (GrantProblemNote* note : notes) {
-            EXPECT_TRUE(note->explanation().endsWith(c.says)) << note->explanation().toStdString();
-            EXPECT_EQ(note->command(), command);
-        }
+        EXPECT_TRUE(speaks(tab.grantProblemNote()))
+            << tab.grantProblemNote()->explanation().toStdString();
+        EXPECT_TRUE(speaks(onboarding.grantProblemNote()));
+        EXPECT_TRUE(banner->explanation().isEmpty()) << "said twice on one page";
         EXPECT_EQ(access.requests, c.cannotStart ? 0 : 1);
         if (c.cannotStart) {
             // Known before anything started: said in the confirmation, which cannot go on.
@@ -245,9 +249,12 @@ TEST_F(GeneralTabTest, AGrantThatCannotStartSaysWhyUnderEveryGrantButton) {
             EXPECT_EQ(dialog.problemNote()->command(), command);
             EXPECT_FALSE(dialog.continueButton()->isEnabled());
         } else {
-            // Asked again, the confirmation tells why the last one failed.
-            tab.grantButton()->click();
+            // Asked again from the banner, the confirmation tells why the last one failed, and
+            // the banner's button is the one that says it now.
+            tab.setupBanner()->grantButton()->click();
             ASSERT_EQ(asked, 2);
+            EXPECT_TRUE(runEventsUntil([&] { return speaks(banner); }, 2s));
+            EXPECT_TRUE(tab.grantProblemNote()->explanation().isEmpty());
             ASSERT_TRUE(confirmedWith.has_value());
             EXPECT_TRUE(confirmedWith->explanation.endsWith(c.says));
             GrantConfirmationDialog dialog("the rule", confirmedWith);
