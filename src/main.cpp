@@ -54,8 +54,12 @@ int main(int argc, char** argv) {
     });
     scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
     scenes.setLaunchedAtLogin(launchedAtLogin);
-    scenes.appear();
 
+    // The services first: keys are heard from the moment the monitor listens, and building and
+    // drawing the first windows would keep it waiting on a busy machine.
+    QObject::connect(
+        &delegate, &AppDelegate::launched, &scenes, [&scenes] { scenes.appear(); },
+        Qt::SingleShotConnection);
     delegate.applicationDidFinishLaunching(services);
     return QApplication::exec();
 }

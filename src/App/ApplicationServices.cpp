@@ -86,9 +86,11 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {
     registerExitHook();
     loginSession_->start();
-    permissions_->setGrantConfirmation([](const QString& whatIsInstalled) {
-        return GrantConfirmationDialog::confirm(whatIsInstalled);
-    });
+    permissions_->setGrantConfirmation(
+        [](const QString& whatIsInstalled,
+           const std::optional<PermissionManager::GrantProblem>& problem) {
+            return GrantConfirmationDialog::confirm(whatIsInstalled, problem);
+        });
     servicesThread = std::this_thread::get_id();
     liveServices.store(this);
 }

@@ -50,7 +50,7 @@ void SettingsServiceCoordinator::bindSettings() {
     });
     connect(&settings_, &AppSettings::selectedProfileWillChange, this,
             [this](SoundProfileID profile) {
-                soundEngine_.reloadProfile(profile);
+                reloadProfile(profile);
                 soundEngine_.playPreview();
             });
     connect(&settings_, &AppSettings::outputVolumeWillChange, this,
@@ -77,8 +77,20 @@ void SettingsServiceCoordinator::bindSettings() {
                     visualizer_.updateTheme(theme);
                 }
             });
+    // The access is announced on every refresh (the tray menu asks for one each time it opens):
+    // only a change brings the services in line again. An unchanged one only restarts a monitor
+    // whose source could not be opened, which costs nothing when it runs.
     connect(&permissions_, &PermissionManager::hasInputMonitoringAccessWillChange, this,
-            [this](bool) { post([this] { syncAll(); }); });
+            [this](bool newValue) {
+                const bool changed = newValue != permissions_.hasInputMonitoringAccess();
+                post([this, changed] {
+                    if (changed) {
+                        syncAll(true);
+                    } else {
+                        syncKeyboardMonitor();
+                    }
+                });
+            });
 }
 
 bool SettingsServiceCoordinator::monitorShouldListen() const {
@@ -96,13 +108,23 @@ bool SettingsServiceCoordinator::visualizerShouldShow() const {
            permissions_.hasInputMonitoringAccess();
 }
 
-void SettingsServiceCoordinator::syncAll() {
+void SettingsServiceCoordinator::syncAll(bool accessChanged) {
     syncSound();
     soundEngine_.setOutputVolume(static_cast<float>(settings_.outputVolume()));
     soundEngine_.setSpatialAudioEnabled(settings_.enableSpatialAudio());
-    soundEngine_.reloadProfile(settings_.selectedProfile());
+    // A reload starts the profile's loading over; asked again for the profile that is loading
+    // or in, the engine would make the first keys wait for nothing.
+    if (accessChanged || requestedProfile_ != settings_.selectedProfile()) {
+        reloadProfile(settings_.selectedProfile());
+    }
     syncKeyboardMonitor();
     syncVisualizer();
+}
+
+void SettingsServiceCoordinator::reloadProfile(SoundProfileID profile) {
+    requestedProfile_ = profile;
+    ++profileReloads_;
+    soundEngine_.reloadProfile(profile);
 }
 
 void SettingsServiceCoordinator::syncSound() {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Core/SoundProfileID.h"
+
 #include <QObject>
+
+#include <optional>
 
 class AppSettings;
 class KeyboardEventMonitor;
@@ -32,6 +36,9 @@ public:
     // settings.
     void start();
 
+    // How many times the coordinator asked the engine for a profile (for tests and diagnostics).
+    int profileReloads() const { return profileReloads_; }
+
 private:
     void bindSettings();
     // Runs `task` on the main thread after the current assignment has completed.
@@ -42,7 +49,10 @@ private:
     bool soundShouldPlay() const;
     bool visualizerShouldShow() const;
 
-    void syncAll();
+    // `accessChanged`: the access state differs from the one the services were last brought in
+    // line with; a profile that is in already is then loaded again too.
+    void syncAll(bool accessChanged = false);
+    void reloadProfile(SoundProfileID profile);
     void syncSound();
     void syncKeyboardMonitor();
     void syncVisualizer();
@@ -52,4 +62,7 @@ private:
     SoundEngine& soundEngine_;
     KeyboardEventMonitor& monitor_;
     TypingVisualizer& visualizer_;
+    // The profile last asked of the engine: bringing the services in line again does not reload it.
+    std::optional<SoundProfileID> requestedProfile_;
+    int profileReloads_ = 0;
 };

@@ -78,9 +78,10 @@ std::optional<std::string_view> visualizerLabel(std::uint16_t keyCode) {
     case vk::deleteKey:
     case vk::forwardDelete:
         return "\u232b"; // ⌫
+    // The modifiers by the names on Linux keyboards and in its shortcuts, not by Apple's signs.
     case vk::rightCommand:
     case vk::command:
-        return "\u2318"; // ⌘
+        return "super";
     case vk::shift:
     case vk::rightShift:
         return "\u21e7"; // ⇧
@@ -88,10 +89,10 @@ std::optional<std::string_view> visualizerLabel(std::uint16_t keyCode) {
         return "\u21ea"; // ⇪
     case vk::option:
     case vk::rightOption:
-        return "\u2325"; // ⌥
+        return "alt";
     case vk::control:
     case vk::rightControl:
-        return "\u2303"; // ⌃
+        return "ctrl";
     default:
         break;
     }

@@ -14,8 +14,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
@@ -84,6 +86,7 @@ MenuBarView::MenuBarView(AppSettings& settings, PermissionManager& permissions, 
     connect(&permissions_, &PermissionManager::hasInputMonitoringAccessWillChange, this,
             [this] { scheduleRebuild(); });
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarView::aboutToShow);
+    menu_->installEventFilter(this);
     // Icons and colours follow the desktop's scheme.
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::schemeChanged, this, [this] {
         shown_.reset();
@@ -115,6 +118,24 @@ void MenuBarView::aboutToShow() {
     rebuild();
 }
 
+bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QObject::eventFilter(watched, event);
+    }
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_->actions()) {
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            // The menus close first, as a click on the entry would close them.
+            for (int open = 0; open < 8 && QApplication::activePopupWidget() != nullptr; ++open) {
+                QApplication::activePopupWidget()->close();
+            }
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 QIcon MenuBarView::symbol(std::string_view name) const {
     const QImage image =
         SymbolImage::image(name, iconSide, Palette::current().primary, ImageScale::mainScreen());
@@ -123,6 +144,7 @@ QIcon MenuBarView::symbol(std::string_view name) const {
 
 QMenu* MenuBarView::addSubmenu(const QString& title, std::string_view icon) {
     auto* submenu = new QMenu(title, menu_.get());
+    submenu->installEventFilter(this);
     submenu->setIcon(symbol(icon));
     applyPalette(submenu);
     menu_->addMenu(submenu);

@@ -32,6 +32,10 @@ class QMenu;
 // The content is built again after every stored settings change and every change of the access
 // state, and each time the menu is about to show (after asking the permission manager to read the
 // access state again). Main thread only.
+//
+// Qt takes an entry's shortcut only from a window it belongs to, and the tray's menu belongs to
+// none: the shortcuts shown beside "Settings" and "Quit Tastolino" are taken here while the menu
+// or one of its submenus is open. (A StatusNotifier host draws the menu itself and keeps the keys.)
 class MenuBarView : public QObject {
     Q_OBJECT
 
@@ -51,6 +55,10 @@ public:
     int buildCount() const { return buildCount_; }
 
     static constexpr int iconSide = 16;
+
+protected:
+    // The entries' shortcuts, while the menu is open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The values the entries show; a change of access announced with the same value needs no

@@ -14,8 +14,10 @@
 namespace SwitchSwatchImage {
 
 QIcon image(SoundProfileID profile) {
-    static std::array<std::optional<QIcon>, SoundProfileID::count> cache;
-    auto& cached = cache[profile.index()];
+    // One per scheme: the edge depends on the menu's background.
+    static std::array<std::array<std::optional<QIcon>, SoundProfileID::count>, 2> cache;
+    const Palette palette = Palette::current();
+    auto& cached = cache[palette.isDark ? 1 : 0][profile.index()];
     if (cached) {
         return *cached;
     }
@@ -31,8 +33,9 @@ QIcon image(SoundProfileID profile) {
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size),
-                                    toQColor(profile.swatchColor()));
+            const QColor colour = toQColor(profile.swatchColor());
+            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size), colour,
+                                    SwitchSwatchView::edgeFor(colour, palette));
         }
         pixmap = QPixmap::fromImage(image);
     }

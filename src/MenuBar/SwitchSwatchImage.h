@@ -4,9 +4,10 @@
 
 #include <QIcon>
 
-// The menu's swatch image of each switch profile: drawn once per profile at the main screen's
-// pixel ratio (2 with no screen), in its own colours, and kept for the life of the process.
-// Main thread only.
+// The menu's swatch image of each switch profile: drawn once per profile and colour scheme at the
+// main screen's pixel ratio (2 with no screen), in its own colours, with a hairline edge in the
+// separator colour where it would not stand out from the menu, and kept for the life of the
+// process. Main thread only.
 namespace SwitchSwatchImage {
 
 QIcon image(SoundProfileID profile);

@@ -162,17 +162,28 @@ const MoveActions& moveActions() {
 
 std::optional<QString> moveToApplications(const QString& bundle, const QString& home,
                                           const MoveActions& actions) {
+    const CopyOutcome copied = copyToApplications(bundle, home);
+    if (copied.failure) {
+        return copied.failure;
+    }
+    return launchCopy(copied.destination, actions);
+}
+
+CopyOutcome copyToApplications(const QString& bundle, const QString& home) {
+    const auto failed = [](QString text) {
+        return CopyOutcome{std::move(text), {}};
+    };
     if (!needsRelocation(bundle, home)) {
-        return MoveError{MoveError::Kind::notNeeded, {}}.errorDescription();
+        return failed(MoveError{MoveError::Kind::notNeeded, {}}.errorDescription());
     }
     const QString destination = applicationsDestinationURL(bundle, home);
     // An installation folder that holds ~/Applications (a program in ~/bin makes the home folder
     // the bundle) would be copied into itself without end.
     if (isWithin(destination, bundle)) {
-        return MoveError{MoveError::Kind::copyFailed,
-                         tr("%1 lies inside the folder that would be copied.")
-                             .arg(QDir::toNativeSeparators(destination))}
-            .errorDescription();
+        return failed(MoveError{MoveError::Kind::copyFailed,
+                                tr("%1 lies inside the folder that would be copied.")
+                                    .arg(QDir::toNativeSeparators(destination))}
+                          .errorDescription());
     }
     // Only a whole bundle is copied: for a lone program the "installation folder" is whatever
     // holds its folder (all of Downloads, say). It is moved by hand instead.
@@ -194,12 +205,16 @@ std::optional<QString> moveToApplications(const QString& bundle, const QString& 
                 .errorDescription();
         }
         if (auto failure = BundleFiles::moveToTrash(destination)) {
-            return failure;
+            return failed(*failure);
         }
     }
     if (auto failure = BundleFiles::copy(bundle, destination)) {
-        return MoveError{MoveError::Kind::copyFailed, *failure}.errorDescription();
+        return failed(MoveError{MoveError::Kind::copyFailed, *failure}.errorDescription());
     }
+    return CopyOutcome{std::nullopt, destination};
+}
+
+std::optional<QString> launchCopy(const QString& destination, const MoveActions& actions) {
     if (actions.releaseClaim) {
         actions.releaseClaim();
     }

@@ -66,4 +66,15 @@ std::optional<QString> moveToApplications(const QString& bundle, const QString& 
                                           const MoveActions& actions);
 std::optional<QString> moveToApplications();
 
+// The move in its two steps, for a window that must stay live while it copies.
+struct CopyOutcome {
+    // What went wrong, as the text to show; nothing when the copy is in place.
+    std::optional<QString> failure;
+    QString destination;
+};
+// The step that takes time and touches only files: the checks, the trash, the copy. Any thread.
+CopyOutcome copyToApplications(const QString& bundle, const QString& home);
+// The rest, on the main thread: hands the claim over, starts the copy and quits.
+std::optional<QString> launchCopy(const QString& destination, const MoveActions& actions);
+
 } // namespace InstallLocation

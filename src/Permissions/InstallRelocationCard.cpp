@@ -11,20 +11,19 @@
 #include "UI/TextStyles.h"
 #include "platform/appearance/DesktopColorScheme.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
-
-QColor errorRed(const Palette& palette) {
-    return palette.isDark ? QColor(255, 69, 58) : QColor(255, 59, 48);
-}
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -146,7 +145,6 @@ InstallRelocationCard::InstallRelocationCard(Style style, QWidget* parent)
 InstallRelocationCard::InstallRelocationCard(Style style, bool showsManualOption,
                                              std::optional<QString> locationLabel, QWidget* parent)
     : QWidget(parent), style_(style), showsManualOption_(showsManualOption),
-      moveAction_([] { return InstallLocation::moveToApplications(); }),
       revealAction_([] { InstallLocation::revealForManualInstall(); }) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -274,7 +272,7 @@ void InstallRelocationCard::applyColours() {
     for (QLabel* step : steps_) {
         setTextColour(step, palette.secondary);
     }
-    setTextColour(errorLabel_, errorRed(palette));
+    setTextColour(errorLabel_, palette.error);
 }
 
 void InstallRelocationCard::refresh() {
@@ -295,12 +293,44 @@ void InstallRelocationCard::startMove() {
     moveError_.reset();
     refresh();
     emit movingChanged(true);
-    // The copy blocks the event loop while it runs: draw the spinner first.
-    QTimer::singleShot(0, this, &InstallRelocationCard::performMove);
+
+    // The answer comes back through the application object, which outlives the card; a card
+    // that has gone by then hears nothing.
+    const QPointer<InstallRelocationCard> card(this);
+    const auto answer = [card](std::optional<QString> failure) {
+        if (card != nullptr) {
+            card->finishMove(failure);
+        }
+    };
+    const auto onMainThread = [](std::function<void()> task) {
+        // None while the program ends: it waits for the worker, and nothing is left to answer.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+        }
+    };
+    if (moveAction_) {
+        QThreadPool::globalInstance()->start([action = moveAction_, answer, onMainThread] {
+            std::optional<QString> failure = action();
+            onMainThread([answer, failure] { answer(failure); });
+        });
+        return;
+    }
+    // The copy on the worker; handing over the claim, the launch and the quit on this thread,
+    // where the single-instance server lives, even if the card is gone by then.
+    const QString bundle = InstallLocation::bundlePath();
+    const QString home = QDir::homePath();
+    QThreadPool::globalInstance()->start([bundle, home, answer, onMainThread] {
+        const InstallLocation::CopyOutcome copied =
+            InstallLocation::copyToApplications(bundle, home);
+        onMainThread([copied, answer] {
+            answer(copied.failure ? copied.failure
+                                  : InstallLocation::launchCopy(copied.destination,
+                                                                InstallLocation::moveActions()));
+        });
+    });
 }
 
-void InstallRelocationCard::performMove() {
-    const std::optional<QString> failure = moveAction_ ? moveAction_() : std::nullopt;
+void InstallRelocationCard::finishMove(const std::optional<QString>& failure) {
     // A move that succeeded has asked the program to quit; the card stays as it was until then.
     if (failure) {
         moveError_ = *failure;

@@ -23,7 +23,9 @@ class InstallRelocationCard : public QWidget {
 public:
     enum class Style { embedded, standalone };
 
-    // The move: the text of what went wrong, or nothing. When it succeeds the program quits.
+    // The move: the text of what went wrong, or nothing. When it succeeds the program quits. It
+    // runs on a worker thread, so that the window stays live while it copies, and must not
+    // touch the window.
     using MoveAction = std::function<std::optional<QString>()>;
 
     explicit InstallRelocationCard(Style style, QWidget* parent = nullptr);
@@ -33,8 +35,8 @@ public:
                           std::optional<QString> locationLabel = std::nullopt,
                           QWidget* parent = nullptr);
 
-    // By default the move is InstallLocation::moveToApplications() and the manual route
-    // InstallLocation::revealForManualInstall().
+    // By default the move is InstallLocation's: the copy on a worker thread, then the hand-over
+    // and launch on the main thread; the manual route is InstallLocation::revealForManualInstall().
     void setMoveAction(MoveAction action) { moveAction_ = std::move(action); }
     void setRevealAction(std::function<void()> action) { revealAction_ = std::move(action); }
 
@@ -46,8 +48,7 @@ public:
     bool isMoving() const { return isMoving_; }
     const std::optional<QString>& moveError() const { return moveError_; }
 
-    // Starts the move as the move button does; it runs once the event loop has drawn the
-    // spinner.
+    // Starts the move as the move button does; the card shows the spinner until it ends.
     void startMove();
 
     // The parts, for those who look at the card.
@@ -68,7 +69,7 @@ signals:
 private:
     QList<QWidget*> cardContent(const QString& locationLabel);
     QWidget* installStep(int number, const QString& text);
-    void performMove();
+    void finishMove(const std::optional<QString>& failure);
     void refresh();
     void applyColours();
 

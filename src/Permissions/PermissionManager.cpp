@@ -1,7 +1,6 @@
 #include "Permissions/PermissionManager.h"
 
 #include "Core/SharedInstance.h"
-#include "platform/permissions/InputAccess.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 PermissionManager& PermissionManager::shared() {
@@ -18,11 +17,16 @@ PermissionManager::PermissionManager(InputAccess& access, ApplicationActivationM
             revokeWatch_.stop();
         }
     });
+    access_.setOutcomeHandler(
+        [this](InputAccess::Request request, const InputAccess::Outcome& outcome) {
+            outcomeArrived(request, outcome);
+        });
     refreshAccessStatus();
     startObservingForegroundChanges();
 }
 
 PermissionManager::~PermissionManager() {
+    access_.setOutcomeHandler({});
     stopPolling();
     disconnect(activationObserver_);
     disconnect(workspaceObserver_);
@@ -36,19 +40,93 @@ void PermissionManager::refreshAccessStatus() {
     setHasInputMonitoringAccess(access_.hasListenAccess());
     if (hasInputMonitoringAccess_) {
         stopPolling();
+        setGrantProblem(std::nullopt);
     } else {
         startPollingIfNeeded();
     }
 }
 
 bool PermissionManager::requestAccess() {
+    const std::optional<InputAccess::Outcome> cannotStart = access_.grantCannotStart();
+    if (cannotStart) {
+        // Said at once, under the button and in the confirmation if there is one.
+        setGrantProblem(problemFor(*cannotStart));
+    }
     const QString toConfirm = access_.grantToConfirm();
-    if (!toConfirm.isEmpty() && !(grantConfirmation_ && grantConfirmation_(toConfirm))) {
+    if (!toConfirm.isEmpty() &&
+        !(grantConfirmation_ && grantConfirmation_(toConfirm, grantProblem_))) {
         return hasInputMonitoringAccess_;
     }
+    if (cannotStart) {
+        return hasInputMonitoringAccess_;
+    }
+    setGrantProblem(std::nullopt);
     access_.requestAccess();
     refreshAccessStatus();
     return hasInputMonitoringAccess_;
+}
+
+bool PermissionManager::canRevokeAccess() const {
+    return access_.hasInstalledGrant();
+}
+
+void PermissionManager::outcomeArrived(InputAccess::Request request,
+                                       const InputAccess::Outcome& outcome) {
+    using Kind = InputAccess::Outcome::Kind;
+    if (request == InputAccess::Request::grant && outcome.kind != Kind::completed &&
+        outcome.kind != Kind::dismissed) {
+        setGrantProblem(problemFor(outcome));
+    }
+    // The prompt is over: what it changed shows now, not at the next poll.
+    refreshAccessStatus();
+}
+
+PermissionManager::GrantProblem
+PermissionManager::problemFor(const InputAccess::Outcome& outcome) const {
+    using Kind = InputAccess::Outcome::Kind;
+    GrantProblem problem;
+    problem.command = access_.manualGrantCommand();
+    const bool canType = !problem.command.isEmpty();
+    switch (outcome.kind) {
+    case Kind::noElevator:
+        problem.blocksGrant = true;
+        problem.explanation =
+            canType ? tr("Granting asks for the administrator password through pkexec, which is "
+                         "not installed. Install the polkit package of your system, or run:")
+                    : tr("Granting asks for the administrator password through pkexec, which is "
+                         "not installed. Install the polkit package of your system.");
+        break;
+    case Kind::noAgent:
+        problem.explanation =
+            canType ? tr("No password prompt could be shown: no polkit agent is running. Install "
+                         "the polkit agent of your desktop, or run:")
+                    : tr("No password prompt could be shown: no polkit agent is running. Install "
+                         "the polkit agent of your desktop.");
+        break;
+    case Kind::refused:
+    case Kind::completed:
+    case Kind::dismissed: {
+        QString detail = outcome.detail;
+        while (detail.endsWith(QLatin1Char('.'))) {
+            detail.chop(1);
+        }
+        const QString reason = detail.isEmpty() ? tr("Access was not granted.")
+                                                : tr("Access was not granted: %1.").arg(detail);
+        problem.explanation =
+            reason + QLatin1Char(' ') + (canType ? tr("Try again, or run:") : tr("Try again."));
+        break;
+    }
+    }
+    return problem;
+}
+
+void PermissionManager::setGrantProblem(std::optional<GrantProblem> problem) {
+    if (problem == grantProblem_) {
+        return;
+    }
+    emit objectWillChange();
+    grantProblem_ = std::move(problem);
+    emit grantProblemChanged();
 }
 
 void PermissionManager::revokeAccess() {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/permissions/InputAccess.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class ApplicationActivationMonitor;
-class InputAccess;
 
 // Keeps track of whether the program may read the session's key events, and offers the two
 // actions that the user interface needs: ask for access, and open the page that explains it.
@@ -32,9 +35,22 @@ public:
     bool hasAccessibilityOnly() const;
     bool isPolling() const { return pollingTimer_ != nullptr; }
 
+    // Why the last grant could not start or did not complete, said to the user under the button
+    // that asked for it: the reason and what to do, ending in "or run:" when there is a command
+    // to type instead.
+    struct GrantProblem {
+        QString explanation;
+        QString command;
+        // Nothing here can start a grant (pkexec is missing): asking again cannot help.
+        bool blocksGrant = false;
+        bool operator==(const GrantProblem&) const = default;
+    };
+
     // Shows the user what a grant installs and returns whether they want it; the program's is a
-    // dialog. Without one, a grant that needs confirming does not start.
-    using GrantConfirmation = std::function<bool(const QString& whatIsInstalled)>;
+    // dialog. `problem`: a reason it cannot start, or why the last one failed, to show with it.
+    // Without a confirmation, a grant that needs confirming does not start.
+    using GrantConfirmation = std::function<bool(const QString& whatIsInstalled,
+                                                 const std::optional<GrantProblem>& problem)>;
     void setGrantConfirmation(GrantConfirmation confirmation) {
         grantConfirmation_ = std::move(confirmation);
     }
@@ -42,10 +58,14 @@ public:
     void refreshAccessStatus();
     // Starts the system's grant, then refreshes. The result is the state after the refresh. When
     // the system asks for it, the user confirms what will be installed first; declined, nothing
-    // starts.
+    // starts. A grant that cannot start sets grantProblem() instead.
     bool requestAccess();
-    // Starts taking the grant back, and watches for the access to go for a while.
+    // Starts taking the grant back, and watches for the access to go for a while; the state is
+    // read again as soon as the system has answered.
     void revokeAccess();
+    // Whether this program's grant is in place to be revoked (an X11 session needs none).
+    bool canRevokeAccess() const;
+    const std::optional<GrantProblem>& grantProblem() const { return grantProblem_; }
     void openInputMonitoringSettings();
 
     static constexpr int pollingIntervalMs = 1000;
@@ -54,9 +74,14 @@ public:
 signals:
     void objectWillChange();
     void hasInputMonitoringAccessWillChange(bool newValue);
+    // After grantProblem() has changed.
+    void grantProblemChanged();
 
 private:
     void setHasInputMonitoringAccess(bool value);
+    void setGrantProblem(std::optional<GrantProblem> problem);
+    void outcomeArrived(InputAccess::Request request, const InputAccess::Outcome& outcome);
+    GrantProblem problemFor(const InputAccess::Outcome& outcome) const;
     void startObservingForegroundChanges();
     void startPollingIfNeeded();
     void stopPolling();
@@ -69,6 +94,7 @@ private:
     QMetaObject::Connection workspaceObserver_;
     QTimer* pollingTimer_ = nullptr;
     GrantConfirmation grantConfirmation_;
+    std::optional<GrantProblem> grantProblem_;
     QTimer revokeWatch_;
     int revokeChecksLeft_ = 0;
 };

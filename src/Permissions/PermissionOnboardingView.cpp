@@ -1,6 +1,7 @@
 #include "Permissions/PermissionOnboardingView.h"
 
 #include "Core/AppSettings.h"
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/InstallLocation.h"
 #include "Permissions/InstallRelocationCard.h"
 #include "Permissions/OnboardingPieces.h"
@@ -175,17 +176,25 @@ void PermissionOnboardingView::rebuild(const State& state) {
     card_ = nullptr;
     skipButton_ = nullptr;
     mainButton_ = nullptr;
+    grantProblemNote_ = nullptr;
 
     const Palette palette = Palette::forScheme(state.isDark);
     // The card of its own, with the manual route: moving comes before granting.
     card_ = state.needsRelocation
                 ? new InstallRelocationCard(InstallRelocationCard::Style::standalone, true)
                 : makePermissionCard(state);
+    if (auto* relocation = qobject_cast<InstallRelocationCard*>(card_)) {
+        // A failed move adds its reason to the card: the window grows to show it.
+        connect(relocation, &InstallRelocationCard::movingChanged, this, [this] {
+            updateGeometry();
+            emit contentChanged();
+        });
+    }
     QList<QWidget*> body{card_, makePrivacyNote(state)};
     if (state.trayMissing) {
         body.append(OnboardingPieces::text(
             tr("No tray on this desktop: launch Tastolino again to open its settings."),
-            TextStyle::caption, palette.primary));
+            TextStyle::footnote, palette.secondary));
     }
     content_ =
         column(0, {},
@@ -306,13 +315,17 @@ QWidget* PermissionOnboardingView::makePrivacyNote(const State& state) {
 
 QWidget* PermissionOnboardingView::makeFooter(const State& state) {
     auto* footer = new QWidget;
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(20, 20, 20, 20);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
     skipButton_ = new GlassButton(tr("Skip for Now"), GlassButton::Style::plain);
     connect(skipButton_, &QAbstractButton::clicked, this,
             &PermissionOnboardingView::completeOnboarding);
-    // Return and Escape belong to the window, never to a button that took the focus.
-    skipButton_->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches both buttons; Space presses the one with the ring, while Return and Escape
+    // stay the window's (a button passes them on).
     if (state.needsRelocation) {
         row->addStretch(1);
         row->addWidget(skipButton_);
@@ -331,6 +344,14 @@ QWidget* PermissionOnboardingView::makeFooter(const State& state) {
                 &PermissionOnboardingView::grantAccess);
     }
     row->addWidget(mainButton_);
-    mainButton_->setFocusPolicy(Qt::NoFocus);
+    if (!state.hasAccess) {
+        // Under "Grant Access": why a grant could not start, and what to do instead.
+        grantProblemNote_ = new GrantProblemNote(permissions_);
+        connect(grantProblemNote_, &GrantProblemNote::changed, this, [this] {
+            updateGeometry();
+            emit contentChanged();
+        });
+        column->addWidget(grantProblemNote_);
+    }
     return footer;
 }

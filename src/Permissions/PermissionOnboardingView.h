@@ -6,6 +6,7 @@
 
 class AppSettings;
 class GlassButton;
+class GrantProblemNote;
 class PermissionManager;
 class QVBoxLayout;
 
@@ -46,6 +47,8 @@ public:
     GlassButton* skipButton() const { return skipButton_; }
     // "Get Started" or "Grant Access"; none while the relocation card shows.
     GlassButton* mainButton() const { return mainButton_; }
+    // Under "Grant Access", while access is missing.
+    GrantProblemNote* grantProblemNote() const { return grantProblemNote_; }
 
     void completeOnboarding();
 
@@ -91,4 +94,5 @@ private:
     QWidget* card_ = nullptr;
     GlassButton* skipButton_ = nullptr;
     GlassButton* mainButton_ = nullptr;
+    GrantProblemNote* grantProblemNote_ = nullptr;
 };

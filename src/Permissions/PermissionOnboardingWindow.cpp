@@ -35,8 +35,21 @@ PermissionOnboardingWindow::PermissionOnboardingWindow(
 void PermissionOnboardingWindow::fitToContent() {
     // Wrapped texts need the width to know their height: ask the layout at the fixed width.
     const int height = layout()->totalHeightForWidth(PermissionOnboardingView::width);
-    setFixedSize(PermissionOnboardingView::width,
-                 height > 0 ? height : layout()->totalSizeHint().height());
+    const QSize size(PermissionOnboardingView::width,
+                     height > 0 ? height : layout()->totalSizeHint().height());
+    if (size == this->size() && minimumSize() == maximumSize()) {
+        return;
+    }
+    const bool shown = isVisible();
+    const QPoint centre = frameGeometry().center();
+    setFixedSize(size);
+    if (shown) {
+        // A line added while open (no tray, a reason the grant could not start) grows the window
+        // about its centre: a centred window stays centred.
+        QRect frame(QPoint(), frameGeometry().size());
+        frame.moveCenter(centre);
+        move(frame.topLeft());
+    }
 }
 
 void PermissionOnboardingWindow::centreOnPrimaryScreen() {

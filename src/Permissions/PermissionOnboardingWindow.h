@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // The first-run window, "Welcome to Tastolino": the onboarding content, 480 points wide and as
-// tall as the content, centred on the primary screen when it opens. It closes itself when the
+// tall as the content, centred on the primary screen when it opens, and growing or shrinking
+// about its centre when the content changes. It closes itself when the
 // content completes the onboarding; the completion is stored by then.
 class PermissionOnboardingWindow : public QWidget {
     Q_OBJECT

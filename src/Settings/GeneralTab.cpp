@@ -1,6 +1,7 @@
 #include "Settings/GeneralTab.h"
 
 #include "Core/AppSettings.h"
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/InstallLocation.h"
 #include "Permissions/InstallRelocationCard.h"
 #include "Permissions/LaunchAtLoginManager.h"
@@ -13,8 +14,10 @@
 #include "Settings/SettingsView.h"
 #include "UI/GlassButton.h"
 #include "UI/Palette.h"
+#include "platform/session/SessionPlatform.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTextLayout>
@@ -92,7 +95,8 @@ GeneralTab::GeneralTab(SettingsView& view, QWidget* parent)
     : GeneralTab(view, InstallFacts::current(), parent) {}
 
 GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent)
-    : SettingsTabContent(parent), view_(view), install_(std::move(install)) {
+    : SettingsTabContent(parent), view_(view), install_(std::move(install)),
+      hotkeysNeedInputAccess_(SessionPlatform::isWayland(SessionPlatform::current())) {
     AppSettings& settings = view_.settings();
     PermissionManager& permissions = view_.permissions();
     const bool relocation = install_.relocationOffered();
@@ -107,6 +111,11 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
     } else {
         setupBanner_ = new SettingsSetupBanner(permissions);
         addElement(setupBanner_);
+        // Pressed before its own: the banner's button comes first on the page.
+        connect(setupBanner_->grantButton(), &QAbstractButton::pressed, this, [this] {
+            setupBanner_->grantProblemNote()->setActive(true);
+            grantProblemNote_->setActive(false);
+        });
     }
 
     // Changes that cannot be saved are lost at the next start: said here, not only on stderr.
@@ -130,11 +139,19 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
         launchAtLoginError_ = SettingsText::note({}, TextColor::red);
         accessRow_ = new SettingsStatusRow(tr("Input Access"), tr("Required"), false);
         grantButton_ = new SettingsProminentButton(tr("Grant Access"));
-        connect(grantButton_, &QAbstractButton::clicked, this, [&permissions] {
+        connect(grantButton_, &QAbstractButton::clicked, this, [this, &permissions] {
+            // The reason a grant fails shows under the button that started it, once per page.
+            if (setupBanner_ != nullptr) {
+                setupBanner_->grantProblemNote()->setActive(false);
+            }
+            grantProblemNote_->setActive(true);
             permissions.requestAccess();
             permissions.openInputMonitoringSettings();
         });
         grantLine_ = buttonLine(grantButton_);
+        grantProblemNote_ = new GrantProblemNote(permissions);
+        // With the banner on the page, its note speaks until the row's button is pressed.
+        grantProblemNote_->setActive(setupBanner_ == nullptr);
         // Granting installs a device rule for good: the user can take it back here.
         revokeButton_ = new GlassButton(tr("Revoke Access"), GlassButton::Style::plain);
         connect(revokeButton_, &QAbstractButton::clicked, this,
@@ -144,7 +161,7 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
                                soundToggle_,      visualizerToggle_,    featureNote_,
                                settingsDivider(), launchAtLoginToggle_, launchAtLoginError_,
                                settingsDivider(), accessRow_,           grantLine_,
-                               revokeLine_};
+                               grantProblemNote_, revokeLine_};
     }));
 
     addElement(new SettingsSection(tr("Install Location"), [&] {
@@ -161,6 +178,7 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
 
     addElement(new SettingsSection(tr("Quick Hotkeys"), [&] {
         auto* rows = new QWidget;
+        hotkeyRows_ = rows;
         auto* column = new QVBoxLayout(rows);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
@@ -170,8 +188,13 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
         column->addWidget(
             new QuickHotkeyRow("speaker.wave.2", QStringLiteral("Next Sound Profile"),
                                QStringLiteral("Control + Alt + Super + Right Arrow")));
+        hotkeyNote_ = SettingsText::note(tr("Unavailable until Input Access is granted: on "
+                                            "Wayland, Tastolino reads the hot keys from the "
+                                            "keyboards themselves."),
+                                         TextColor::orange);
         return QList<QWidget*>{
-            rows, SettingsText::note(tr("Hotkey customization can be added in a later version."))};
+            rows, hotkeyNote_,
+            SettingsText::note(tr("Hotkey customization can be added in a later version."))};
     }));
 
     addElement(new SettingsSection(tr("Privacy"), [&] {
@@ -183,6 +206,15 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
     connect(&view_, &SettingsView::contentChanged, this, &GeneralTab::refresh);
     connect(&settings, &AppSettings::saveProblemChanged, this, &GeneralTab::refresh);
     refresh();
+}
+
+void GeneralTab::setHotkeysNeedInputAccess(bool need) {
+    hotkeysNeedInputAccess_ = need;
+    refresh();
+}
+
+bool GeneralTab::hotkeysAvailable() const {
+    return !hotkeysNeedInputAccess_ || view_.permissions().hasInputMonitoringAccess();
 }
 
 void GeneralTab::setLaunchAtLogin(bool enabled) {
@@ -253,5 +285,17 @@ void GeneralTab::refresh() {
 
     accessRow_->setStatus(access ? tr("Granted") : tr("Required"), access);
     grantLine_->setVisible(!access);
-    revokeLine_->setVisible(access);
+    // Only where this program's rule gave the access: an X11 session has it without one.
+    revokeLine_->setVisible(access && view_.permissions().canRevokeAccess());
+
+    // Listed as they are, faded, with the reason while they cannot fire.
+    const bool hotkeys = hotkeysAvailable();
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(hotkeyRows_->graphicsEffect());
+    if (fade == nullptr) {
+        fade = new QGraphicsOpacityEffect(hotkeyRows_);
+        fade->setOpacity(unavailableOpacity);
+        hotkeyRows_->setGraphicsEffect(fade);
+    }
+    fade->setEnabled(!hotkeys);
+    hotkeyNote_->setVisible(!hotkeys);
 }

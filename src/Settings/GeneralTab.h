@@ -5,6 +5,7 @@
 #include <QString>
 
 class GlassButton;
+class GrantProblemNote;
 class InstallRelocationCard;
 class QCheckBox;
 class SettingsProminentButton;
@@ -34,6 +35,8 @@ public:
         static InstallFacts current();
     };
 
+    static constexpr double unavailableOpacity = 0.45;
+
     explicit GeneralTab(SettingsView& view, QWidget* parent = nullptr);
     GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent = nullptr);
 
@@ -43,6 +46,11 @@ public:
     void setLaunchAtLogin(bool enabled);
 
     const InstallFacts& install() const { return install_; }
+
+    // Whether the hot keys need input access: on Wayland they are read from the keyboards
+    // themselves (the default follows the session). Without access they are shown unavailable.
+    void setHotkeysNeedInputAccess(bool need);
+    bool hotkeysAvailable() const;
 
     // The parts, for those who look at the page.
     InstallRelocationCard* topRelocationCard() const { return topRelocationCard_; }
@@ -57,10 +65,13 @@ public:
     SettingsText* saveProblemNote() const { return saveProblemNote_; }
     SettingsStatusRow* accessRow() const { return accessRow_; }
     SettingsProminentButton* grantButton() const { return grantButton_; }
+    GrantProblemNote* grantProblemNote() const { return grantProblemNote_; }
     GlassButton* revokeButton() const { return revokeButton_; }
     SettingsValueRow* folderRow() const { return folderRow_; }
     InstallRelocationCard* embeddedRelocationCard() const { return embeddedRelocationCard_; }
     SettingsText* installNote() const { return installNote_; }
+    QWidget* hotkeyRows() const { return hotkeyRows_; }
+    SettingsText* hotkeyNote() const { return hotkeyNote_; }
 
 private:
     void refresh();
@@ -80,9 +91,13 @@ private:
     SettingsStatusRow* accessRow_ = nullptr;
     QWidget* grantLine_ = nullptr;
     SettingsProminentButton* grantButton_ = nullptr;
+    GrantProblemNote* grantProblemNote_ = nullptr;
     QWidget* revokeLine_ = nullptr;
     GlassButton* revokeButton_ = nullptr;
     SettingsValueRow* folderRow_ = nullptr;
     InstallRelocationCard* embeddedRelocationCard_ = nullptr;
     SettingsText* installNote_ = nullptr;
+    QWidget* hotkeyRows_ = nullptr;
+    SettingsText* hotkeyNote_ = nullptr;
+    bool hotkeysNeedInputAccess_ = false;
 };

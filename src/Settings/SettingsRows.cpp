@@ -2,6 +2,8 @@
 
 #include "MenuBar/SwitchSwatchImage.h"
 #include "Settings/SettingsText.h"
+#include "UI/ContinuousCorners.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -138,8 +140,10 @@ SwitchProfileRow::SwitchProfileRow(SoundProfileID profile, bool isSelected,
     setText(fromUtf8(profile.switchName()));
     setFont(TextStyles::font(TextStyle::body));
     setCursor(Qt::PointingHandCursor);
+    // On the Tab path only through the list it belongs to (ArrowKeyFocusGroup).
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    KeyboardFocusRing::follow();
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {
             action();
@@ -177,6 +181,14 @@ void SwitchProfileRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette palette = Palette::current();
     const double midY = height() / 2.0;
+
+    if (KeyboardFocusRing::isShown(this)) {
+        // The rows stand close together: the focused one is tinted and ringed inside its edge.
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QPainterPath shape = ContinuousCorners::roundedRect(box, focusCornerRadius);
+        painter.fillPath(shape, withOpacity(palette.accent, 0.14));
+        painter.strokePath(shape, QPen(palette.accent, 1.5));
+    }
 
     // The menu's swatch, at its own size, centred in its box.
     const QIcon swatch = SwitchSwatchImage::image(profile_);

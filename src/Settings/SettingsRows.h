@@ -72,13 +72,15 @@ protected:
 };
 
 // One switch profile to choose: its swatch, its name and, when it is the selected one, a check
-// mark. The whole row takes the click, its empty middle too.
+// mark. The whole row takes the click, its empty middle too. The keyboard reaches it through the
+// list's ArrowKeyFocusGroup.
 class SwitchProfileRow : public QAbstractButton {
     Q_OBJECT
 
 public:
     static constexpr double swatchBox = 18.0;
     static constexpr double spacing = 10.0;
+    static constexpr double focusCornerRadius = 5.0;
 
     SwitchProfileRow(SoundProfileID profile, bool isSelected, std::function<void()> action,
                      QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "Settings/SettingsSetupBanner.h"
 
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/PermissionManager.h"
 #include "Settings/SettingsText.h"
 #include "UI/Palette.h"
@@ -131,6 +132,7 @@ SettingsSetupBanner::SettingsSetupBanner(PermissionManager& permissions, QWidget
               buttonRow->addWidget(button);
               buttonRow->addStretch(1);
               elements.append(buttonLine);
+              elements.append(new GrantProblemNote(permissions));
               return elements;
           },
           parent),
@@ -145,6 +147,14 @@ QStringList SettingsSetupBanner::stepTexts() {
     return {tr("Click \"Grant Access\" below"),
             tr("Confirm with your password to let Tastolino read keyboard events"),
             tr("Return here — status updates automatically")};
+}
+
+SettingsProminentButton* SettingsSetupBanner::grantButton() const {
+    return findChild<SettingsProminentButton*>();
+}
+
+GrantProblemNote* SettingsSetupBanner::grantProblemNote() const {
+    return findChild<GrantProblemNote*>();
 }
 
 void SettingsSetupBanner::refresh() {

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+class GrantProblemNote;
 class PermissionManager;
+class SettingsProminentButton;
 class SettingsText;
 
 // The card that asks for input access: what is missing, three numbered steps and the button that
@@ -22,6 +24,10 @@ public:
     static QStringList stepTexts();
 
     void refresh();
+
+    SettingsProminentButton* grantButton() const;
+    // Why the last grant could not start, under the button.
+    GrantProblemNote* grantProblemNote() const;
 
 private:
     PermissionManager& permissions_;

@@ -3,6 +3,7 @@
 #include "Permissions/InstallRelocationCard.h"
 #include "Settings/SettingsSection.h"
 #include "UI/OutsetWidgetItem.h"
+#include "UI/OverlayScrollBar.h"
 
 #include <QVBoxLayout>
 
@@ -23,7 +24,8 @@ SettingsTabContent::SettingsTabContent(QWidget* parent) : QScrollArea(parent) {
     // tabbing to a control inside still scrolls the control into view.
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A thin bar over the page's right margin: the cards keep the window's full width.
+    scrollBar_ = new OverlayScrollBar(this);
     // The window's background shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

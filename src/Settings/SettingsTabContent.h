@@ -3,10 +3,12 @@
 #include <QList>
 #include <QScrollArea>
 
+class OverlayScrollBar;
 class QVBoxLayout;
 
 // A settings page: its elements in a column at the leading edge, 16 points apart and 20 in from
-// every side, scrolling vertically when the page is taller than the window.
+// every side, scrolling vertically when the page is taller than the window, with a thin bar over
+// its right margin while it scrolls or the pointer is on it.
 class SettingsTabContent : public QScrollArea {
     Q_OBJECT
 
@@ -20,7 +22,9 @@ public:
     void addElement(QWidget* element);
     // The column the elements sit in (the scrolled widget).
     QWidget* column() const { return widget(); }
+    OverlayScrollBar* overlayScrollBar() const { return scrollBar_; }
 
 private:
     QVBoxLayout* layout_;
+    OverlayScrollBar* scrollBar_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Settings/SettingsText.h"
 
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 
 #include <QCheckBox>
@@ -17,7 +18,7 @@ QColor resolve(TextColor color, const Palette& palette) {
     case TextColor::orange:
         return palette.badge;
     case TextColor::red:
-        return palette.isDark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        return palette.error;
     case TextColor::green:
         return palette.isDark ? QColor(48, 209, 88) : QColor(52, 199, 89);
     }
@@ -82,6 +83,7 @@ SettingsProminentButton::SettingsProminentButton(const QString& text, QWidget* p
     setCursor(Qt::PointingHandCursor);
     // Like the glass buttons: the focus ring appears for Tab, not after a click.
     setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::follow();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Palette::repaintOnChange(this);
 }
@@ -120,7 +122,7 @@ void SettingsProminentButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    if (hasFocus()) {
+    if (KeyboardFocusRing::isShown(this)) {
         // The accent would not show on the accent fill: a white ring inside the edge.
         const QRectF ring = box.adjusted(1.5, 1.5, -1.5, -1.5);
         painter.setBrush(Qt::NoBrush);

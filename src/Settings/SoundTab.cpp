@@ -6,8 +6,10 @@
 #include "Settings/SettingsSection.h"
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
+#include "UI/ArrowKeyFocusGroup.h"
 #include "UI/TextStyles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -54,6 +56,8 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
         row->setContentsMargins(0, 0, 0, 0);
         volumeSlider_ = new QSlider(Qt::Horizontal);
         volumeSlider_->setRange(0, sliderSteps);
+        volumeSlider_->setSingleStep(arrowKeyStep);
+        volumeSlider_->setPageStep(pageKeyStep);
         connect(volumeSlider_, &QSlider::valueChanged, this, [&settings](int value) {
             settings.setOutputVolume(static_cast<double>(value) / sliderSteps);
         });
@@ -79,6 +83,7 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
     });
     addElement(spatialSection_);
 
+    profileRowNavigation_ = new ArrowKeyFocusGroup(this);
     addElement(new SettingsSection(tr("Switch Profile"), [&] {
         QList<QWidget*> groups;
         for (const SoundProfileBrandGroup& group : SoundProfileID::profilesGroupedByBrand()) {
@@ -96,6 +101,7 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
                 auto* row = new SwitchProfileRow(
                     profile, false, [&settings, profile] { settings.setSelectedProfile(profile); });
                 profileRows_.push_back(row);
+                profileRowNavigation_->add(row);
                 column->addWidget(row);
             }
             groups.append(box);
@@ -151,6 +157,11 @@ void SoundTab::refresh() {
     setOpacity(spatialSection_, controls ? 1.0 : dimmedOpacity);
 
     for (SwitchProfileRow* row : profileRows_) {
-        row->setSelected(row->profile() == settings.selectedProfile());
+        const bool selected = row->profile() == settings.selectedProfile();
+        row->setSelected(selected);
+        // Tab enters the list at the chosen profile, unless the keyboard is in the list already.
+        if (selected && !profileRowNavigation_->rows().contains(QApplication::focusWidget())) {
+            profileRowNavigation_->setEntry(row);
+        }
     }
 }

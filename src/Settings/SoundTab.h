@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class ArrowKeyFocusGroup;
 class QCheckBox;
 class QGraphicsOpacityEffect;
 class QSlider;
@@ -24,6 +25,9 @@ public:
     static constexpr double dimmedOpacity = 0.45;
     // Slider steps over 0...1: each one is assigned while dragging.
     static constexpr int sliderSteps = 1000;
+    // What an arrow key and Page Up or Down move the volume by: 1 % and 10 %.
+    static constexpr int arrowKeyStep = sliderSteps / 100;
+    static constexpr int pageKeyStep = sliderSteps / 10;
 
     explicit SoundTab(SettingsView& view, QWidget* parent = nullptr);
 
@@ -38,6 +42,8 @@ public:
     SettingsSection* spatialSection() const { return spatialSection_; }
     QCheckBox* spatialToggle() const { return spatialToggle_; }
     const std::vector<SwitchProfileRow*>& profileRows() const { return profileRows_; }
+    // How the keyboard walks the profile list; rows added to the list later join it here.
+    ArrowKeyFocusGroup* profileRowNavigation() const { return profileRowNavigation_; }
     // The opacity a dimmable part is drawn at now.
     static double opacityOf(const QWidget* widget);
 
@@ -53,4 +59,5 @@ private:
     SettingsSection* spatialSection_ = nullptr;
     QCheckBox* spatialToggle_ = nullptr;
     std::vector<SwitchProfileRow*> profileRows_;
+    ArrowKeyFocusGroup* profileRowNavigation_ = nullptr;
 };

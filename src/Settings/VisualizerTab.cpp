@@ -74,7 +74,7 @@ void VisualizerTab::refresh() {
         note_->setText(tr("Off by default — turn on Typing Visualizer in the General tab when "
                           "you want the overlay."));
     } else {
-        note_->setText(tr("Turn off in the General tab or from the menu bar."));
+        note_->setText(tr("Turn off in the General tab or from the tray menu."));
     }
 
     positionPicker_->setSelection(settings.visualizerPosition());

@@ -50,11 +50,17 @@ void TypingVisualizer::setTheme(VisualizerTheme value) {
 }
 
 void TypingVisualizer::setActive(bool active, VisualizerPosition position, VisualizerTheme theme) {
+    const bool wasVisible = isVisible_;
     position_ = position;
     setTheme(theme);
     isVisible_ = active;
     if (active) {
-        showPanel();
+        // Raised only as it appears: raised again, it would cover an open menu or window.
+        if (wasVisible && panel_ != nullptr) {
+            repositionPanel();
+        } else {
+            showPanel();
+        }
         syncCursorTracking();
     } else {
         hidePanel();

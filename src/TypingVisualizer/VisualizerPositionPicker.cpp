@@ -3,15 +3,18 @@
 #include "TypingVisualizer/VisualizerPositionIcon.h"
 #include "UI/ContinuousCorners.h"
 #include "UI/FadedPainting.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
 #include "platform/session/SessionPlatform.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,10 +51,13 @@ QFont fittedTitleFont(const QString& title, double width) {
 VisualizerPositionPicker::VisualizerPositionPicker(VisualizerPosition selection, bool isEnabled,
                                                    QWidget* parent)
     : QWidget(parent), selection_(selection),
-      followCursorAvailable_(!SessionPlatform::isWayland(SessionPlatform::current())) {
+      followCursorAvailable_(!SessionPlatform::isWayland(SessionPlatform::current())),
+      keyboardCell_(selection) {
     setEnabled(isEnabled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     Palette::repaintOnChange(this);
+    KeyboardFocusRing::follow();
 }
 
 void VisualizerPositionPicker::setSelection(VisualizerPosition position) {
@@ -79,9 +85,10 @@ QString VisualizerPositionPicker::cellTitle(VisualizerPosition position) const {
 }
 
 QRectF VisualizerPositionPicker::cellRect(VisualizerPosition position) const {
-    const double width = this->width();
+    const double margin = focusRingMargin;
+    const double width = this->width() - 2 * margin;
     if (position.isFollowCursor()) {
-        return {0, 0, width, cellHeight};
+        return {margin, margin, width, cellHeight};
     }
     const auto& fixed = VisualizerPosition::fixedPositions();
     const auto index =
@@ -89,8 +96,8 @@ QRectF VisualizerPositionPicker::cellRect(VisualizerPosition position) const {
     const int column = index % columns;
     const int row = index / columns;
     const double columnWidth = (width - spacing * (columns - 1)) / columns;
-    return {column * (columnWidth + spacing), (cellHeight + spacing) * (1 + row), columnWidth,
-            cellHeight};
+    return {margin + column * (columnWidth + spacing), margin + (cellHeight + spacing) * (1 + row),
+            columnWidth, cellHeight};
 }
 
 std::optional<VisualizerPosition> VisualizerPositionPicker::positionAt(QPointF point) const {
@@ -107,8 +114,9 @@ QSize VisualizerPositionPicker::sizeHint() const {
 }
 
 QSize VisualizerPositionPicker::minimumSizeHint() const {
-    const double height = cellHeight * (1 + rows) + spacing * rows;
-    const double width = minimumColumnWidth * columns + spacing * (columns - 1);
+    const double height = cellHeight * (1 + rows) + spacing * rows + 2 * focusRingMargin;
+    const double width =
+        minimumColumnWidth * columns + spacing * (columns - 1) + 2 * focusRingMargin;
     return QSizeF(width, height).toSize();
 }
 
@@ -128,10 +136,72 @@ void VisualizerPositionPicker::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (pressed && positionAt(event->position()) == pressed) {
-        // Set even when it is already the selection, like any assignment.
-        selection_ = *pressed;
-        update();
-        emit selectionAssigned(*pressed);
+        assign(*pressed);
+    }
+}
+
+void VisualizerPositionPicker::assign(VisualizerPosition position) {
+    // Set even when it is already the selection, like any assignment.
+    selection_ = position;
+    keyboardCell_ = position;
+    update();
+    emit selectionAssigned(position);
+}
+
+void VisualizerPositionPicker::focusInEvent(QFocusEvent* event) {
+    // The keyboard comes in at the chosen place.
+    keyboardCell_ = shownSelection();
+    QWidget::focusInEvent(event);
+}
+
+void VisualizerPositionPicker::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveKeyboardCell(-1, 0);
+        break;
+    case Qt::Key_Right:
+        moveKeyboardCell(1, 0);
+        break;
+    case Qt::Key_Up:
+        moveKeyboardCell(0, -1);
+        break;
+    case Qt::Key_Down:
+        moveKeyboardCell(0, 1);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) {
+            assign(keyboardCell_);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    update();
+}
+
+void VisualizerPositionPicker::moveKeyboardCell(int columnStep, int rowStep) {
+    // Row 0 is the wide cell; rows 1 and 2 the fixed places, three to a row.
+    const auto& fixed = VisualizerPosition::fixedPositions();
+    int row = 0;
+    int column = keyboardColumn_;
+    if (!keyboardCell_.isFollowCursor()) {
+        const auto index =
+            static_cast<int>(std::find(fixed.begin(), fixed.end(), keyboardCell_) - fixed.begin());
+        row = 1 + index / columns;
+        column = index % columns;
+    }
+    // A wide cell that cannot be chosen cannot be reached either.
+    row = std::clamp(row + rowStep, followCursorAvailable_ ? 0 : 1, rows);
+    if (row > 0) {
+        column = std::clamp(column + columnStep, 0, columns - 1);
+        keyboardColumn_ = column;
+        keyboardCell_ = fixed[static_cast<std::size_t>((row - 1) * columns + column)];
+    } else {
+        keyboardCell_ = VisualizerPosition::followCursor;
     }
 }
 
@@ -143,6 +213,12 @@ void VisualizerPositionPicker::paintEvent(QPaintEvent*) {
             paintCell(layer, position);
         }
     });
+    if (KeyboardFocusRing::isShown(this)) {
+        const QRectF ring = cellRect(keyboardCell_).adjusted(-2, -2, 2, 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withOpacity(Palette::current().accent, 0.8), 2));
+        painter.drawPath(ContinuousCorners::roundedRect(ring, cornerRadius + 2));
+    }
 }
 
 void VisualizerPositionPicker::paintCell(QPainter& painter, VisualizerPosition position) const {

@@ -14,6 +14,9 @@
 // Where the pointer cannot be followed (a Wayland session) the follow-cursor cell says so, is
 // faded and takes no clicks, and a follow-cursor selection shows as the bottom centre, where the
 // overlay then sits.
+//
+// From the keyboard it is one Tab stop: the arrow keys move a ring from cell to cell, and Space or
+// Return writes the ringed place.
 class VisualizerPositionPicker : public QWidget {
     Q_OBJECT
 
@@ -28,6 +31,8 @@ public:
     static constexpr double minimumTitleScale = 0.85;
     static constexpr double disabledOpacity = 0.45;
     static constexpr double minimumColumnWidth = 10.0;
+    // Room around the cells for the keyboard's focus ring.
+    static constexpr double focusRingMargin = 3.0;
 
     VisualizerPositionPicker(VisualizerPosition selection, bool isEnabled,
                              QWidget* parent = nullptr);
@@ -46,6 +51,8 @@ public:
     // The clickable rounded rectangle of a position's cell.
     QRectF cellRect(VisualizerPosition position) const;
     std::optional<VisualizerPosition> positionAt(QPointF point) const;
+    // The cell the arrow keys have reached; Space or Return chooses it.
+    VisualizerPosition keyboardCell() const { return keyboardCell_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -58,11 +65,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void paintCell(QPainter& painter, VisualizerPosition position) const;
+    void assign(VisualizerPosition position);
+    void moveKeyboardCell(int columns, int rows);
 
     VisualizerPosition selection_;
     std::optional<VisualizerPosition> pressed_;
     bool followCursorAvailable_;
+    VisualizerPosition keyboardCell_;
+    // The column the keyboard left the grid from, to come back to from the wide cell.
+    int keyboardColumn_ = 1;
 };

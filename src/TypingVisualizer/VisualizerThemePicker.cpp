@@ -1,14 +1,18 @@
 #include "TypingVisualizer/VisualizerThemePicker.h"
 
 #include "TypingVisualizer/VisualizerThemeSwatch.h"
+#include "UI/ContinuousCorners.h"
 #include "UI/FadedPainting.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 #include "UI/TextStyles.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,10 +30,12 @@ QFont titleFont() {
 
 VisualizerThemePicker::VisualizerThemePicker(VisualizerTheme selection, bool isEnabled,
                                              QWidget* parent)
-    : QWidget(parent), selection_(selection) {
+    : QWidget(parent), selection_(selection), keyboardCell_(selection) {
     setEnabled(isEnabled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     Palette::repaintOnChange(this);
+    KeyboardFocusRing::follow();
 }
 
 void VisualizerThemePicker::setSelection(VisualizerTheme theme) {
@@ -88,10 +94,55 @@ void VisualizerThemePicker::mouseReleaseEvent(QMouseEvent* event) {
     const auto pressed = pressed_;
     pressed_.reset();
     if (pressed && themeAt(event->position()) == pressed) {
-        selection_ = *pressed;
-        update();
-        emit selectionAssigned(*pressed);
+        assign(*pressed);
     }
+}
+
+void VisualizerThemePicker::assign(VisualizerTheme theme) {
+    selection_ = theme;
+    keyboardCell_ = theme;
+    update();
+    emit selectionAssigned(theme);
+}
+
+void VisualizerThemePicker::focusInEvent(QFocusEvent* event) {
+    // The keyboard comes in at the chosen theme.
+    keyboardCell_ = selection_;
+    QWidget::focusInEvent(event);
+}
+
+void VisualizerThemePicker::keyPressEvent(QKeyEvent* event) {
+    const auto index = static_cast<int>(keyboardCell_.index());
+    const int column = index % columns;
+    const int row = index / columns;
+    int next = index;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = row * columns + std::max(0, column - 1);
+        break;
+    case Qt::Key_Right:
+        next = row * columns + std::min(columns - 1, column + 1);
+        break;
+    case Qt::Key_Up:
+        next = std::max(0, row - 1) * columns + column;
+        break;
+    case Qt::Key_Down:
+        next = std::min(rows - 1, row + 1) * columns + column;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) {
+            assign(keyboardCell_);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    keyboardCell_ = VisualizerTheme::allCases()[static_cast<std::size_t>(next)];
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    update();
 }
 
 void VisualizerThemePicker::paintEvent(QPaintEvent*) {
@@ -99,6 +150,13 @@ void VisualizerThemePicker::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     paintFaded(*this, painter, isEnabled() ? 1.0 : disabledOpacity,
                [this](QPainter& layer) { paintCells(layer); });
+    if (KeyboardFocusRing::isShown(this)) {
+        const QRectF ring = cellRect(keyboardCell_).adjusted(-2, -2, 2, 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withOpacity(Palette::current().accent, 0.8), 2));
+        painter.drawPath(
+            ContinuousCorners::roundedRect(ring, VisualizerThemeSwatch::cornerRadius + 2));
+    }
 }
 
 void VisualizerThemePicker::paintCells(QPainter& painter) const {

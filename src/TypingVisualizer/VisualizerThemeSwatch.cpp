@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 VisualizerThemeSwatch::VisualizerThemeSwatch(VisualizerTheme theme, bool isSelected,
                                              QWidget* parent)
     : QWidget(parent), theme_(theme), isSelected_(isSelected) {
@@ -23,14 +25,10 @@ void VisualizerThemeSwatch::paint(QPainter& painter, const QRectF& frame, Visual
     }
     painter.fillPath(base, palette.primaryAt(0.04));
 
-    const QRectF strip = frame.adjusted(inset, inset, -inset, -inset);
     const auto& colours = theme.swatches();
-    const double count = static_cast<double>(colours.size());
-    const double width = (strip.width() - spacing * (count - 1)) / count;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const QRectF cell(strip.left() + static_cast<double>(i) * (width + spacing), strip.top(),
-                          width, strip.height());
-        painter.fillPath(ContinuousCorners::roundedRect(cell, colourCornerRadius),
+    const std::array<QRectF, 4> cells = colourRects(frame);
+    for (std::size_t i = 0; i < colours.size() && i < cells.size(); ++i) {
+        painter.fillPath(ContinuousCorners::roundedRect(cells[i], colourCornerRadius),
                          toQColor(colours[i]));
     }
 
@@ -43,6 +41,32 @@ void VisualizerThemeSwatch::paint(QPainter& painter, const QRectF& frame, Visual
     painter.drawPath(ContinuousCorners::roundedRect(
         frame.adjusted(line / 2, line / 2, -line / 2, -line / 2), cornerRadius - line / 2));
     painter.restore();
+}
+
+std::array<QRectF, 4> VisualizerThemeSwatch::colourRects(const QRectF& frame) {
+    constexpr double count = 4;
+    const auto colourWidth = [&](double around, double between) {
+        return (frame.width() - 2 * around - between * (count - 1)) / count;
+    };
+    double around = inset;
+    double between = spacing;
+    if (colourWidth(around, between) < minimumColourWidth) {
+        around = compactInset;
+        between = compactSpacing;
+        if (colourWidth(around, between) < minimumColourWidth) {
+            around = std::max(
+                0.0, (frame.width() - between * (count - 1) - minimumColourWidth * count) / 2);
+        }
+    }
+    const double width = std::max(0.0, colourWidth(around, between));
+    const double height = std::max(0.0, frame.height() - 2 * std::min(around, inset));
+    const double top = frame.center().y() - height / 2;
+    std::array<QRectF, 4> cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = QRectF(frame.left() + around + static_cast<double>(i) * (width + between), top,
+                          width, height);
+    }
+    return cells;
 }
 
 void VisualizerThemeSwatch::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "UI/GlassButton.h"
 
 #include "UI/ContinuousCorners.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -34,6 +35,7 @@ GlassButton::GlassButton(const QString& text, Style style, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     Palette::repaintOnChange(this);
+    KeyboardFocusRing::follow();
     spinner_->setStartValue(0.0);
     spinner_->setEndValue(360.0);
     spinner_->setDuration(spinnerPeriod);
@@ -121,8 +123,8 @@ void GlassButton::paintEvent(QPaintEvent*) {
                            ZumvexGlass::interactiveStyle(), palette, interaction);
     }
 
-    if (hasFocus()) {
-        // Reached with Tab only: a ring shows where Space will act. On the accent fill the
+    if (KeyboardFocusRing::isShown(this)) {
+        // A ring shows where Space will act. On the accent fill the
         // accent would not show, so the prominent kind gets a white one inside its edge.
         const bool onAccent = style_ == Style::prominent;
         painter.setBrush(Qt::NoBrush);

@@ -42,6 +42,7 @@ Palette Palette::forScheme(bool dark) {
     p.glassHairline = dark ? QColor::fromRgbF(1, 1, 1, 0.12f) : QColor::fromRgbF(0, 0, 0, 0.08f);
     p.glassShadow = dark ? QColor::fromRgbF(0, 0, 0, 0.35f) : QColor::fromRgbF(0, 0, 0, 0.10f);
     p.badge = dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    p.error = dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     return p;
 }
 

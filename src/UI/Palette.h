@@ -23,6 +23,7 @@ struct Palette {
     QColor glassHairline;
     QColor glassShadow;
     QColor badge; // the attention dot
+    QColor error; // texts that say what went wrong
 
     // The palette of the scheme in effect now.
     static Palette current();

@@ -2,6 +2,7 @@
 
 #include "UI/ContinuousCorners.h"
 #include "UI/GlassShadow.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
@@ -40,6 +41,7 @@ SettingsGlassTabBar::SettingsGlassTabBar(SettingsTab selection, std::set<Setting
       highlight_(new SpringAnimation(selectionSpring, this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    KeyboardFocusRing::follow();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     Palette::repaintOnChange(this);
@@ -209,8 +211,8 @@ void SettingsGlassTabBar::paintEvent(QPaintEvent*) {
     interaction.pressed = pressed_ == selection_;
     ZumvexGlass::paint(painter, highlightRect_, &ContinuousCorners::capsule,
                        ZumvexGlass::interactiveStyle(), palette, interaction);
-    if (hasFocus()) {
-        // Reached with Tab only: the arrow keys move the ringed selection.
+    if (KeyboardFocusRing::isShown(this)) {
+        // The arrow keys move the ringed selection.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(palette.accent, 2));
         painter.drawPath(ContinuousCorners::capsule(highlightRect_.adjusted(1, 1, -1, -1)));

@@ -180,11 +180,14 @@ TEST_F(FirstRunEndToEnd, FirstLaunchWelcomesReturnCompletesNextLaunchDoesNot) {
     EXPECT_LT(fromGranted, 0.01) << "differs from the granted state";
     EXPECT_GT(fromMissing, 0.03) << "the two states would not be told apart";
 
-    // Xvfb has no tray: once the program has waited for one, the window says so in a line of
-    // its own and grows downwards to hold it.
+    // Xvfb has no tray: once the program has waited for one, the window says so in a footnote
+    // and grows about its centre to hold it, still centred on the screen.
     ASSERT_TRUE(waitFor([&] { return geometryOf(window).height() > frame.height(); }, 15000))
         << "no line about the missing tray";
-    EXPECT_EQ(geometryOf(window).topLeft(), frame.topLeft());
+    pause(200);
+    const QRect grown = geometryOf(window);
+    EXPECT_EQ(grown.x(), frame.x());
+    EXPECT_NEAR(grown.center().y(), screen.center().y(), 2) << grown.x() << "," << grown.y();
     pause(300);
     const QImage withoutTray = photograph(window);
     EXPECT_LT(differingShare(withoutTray, expectedLook(true, withoutTray.size(), true)), 0.01);

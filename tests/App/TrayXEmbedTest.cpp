@@ -90,8 +90,8 @@ TEST_F(TrayXEmbed, TheMenuChoosesASwitchAndASecondLaunchOpensSettings) {
     EXPECT_EQ(program.state(), QProcess::Running);
 }
 
-// No tray and no bus: keys sound from the first second while the program waits for a panel;
-// after the full 10 s without one the settings window opens, so the program can be reached.
+// No tray and no bus: a key typed one second after the start sounds while the program waits for a
+// panel; after the full 10 s without one the settings window opens, so the program can be reached.
 TEST_F(TrayXEmbed, WithoutATrayTheSettingsWindowOpensAfterTenSeconds) {
     withoutSessionBus();
     completeOnboarding();
@@ -102,7 +102,9 @@ TEST_F(TrayXEmbed, WithoutATrayTheSettingsWindowOpensAfterTenSeconds) {
     ASSERT_TRUE(waitFor([&] {
         return QFile::exists(root + "/run/tastolino/instance.socket") && outputSeconds() > 0;
     }));
-    pause(300);
+    // One second after the start, as a user who types at once; the services are up by then
+    // even on a busy machine, whatever the windows are still doing.
+    pause(static_cast<int>(std::max<qint64>(300, 1000 - clock.elapsed())));
     const double beforeKey = outputSeconds();
     xdotool({"type", "k"});
     EXPECT_TRUE(waitFor([&] { return loudestSince(beforeKey) > -42; }, 2000))

@@ -10,8 +10,8 @@ TEST(KeyFormatter, LabelsOfEveryCode) {
     // Every labelled code; every other code in the range has no label.
     const std::map<std::uint16_t, std::string_view> labels = {
         {36, "\u21a9"}, {76, "\u21a9"}, {48, "\u21e5"}, {51, "\u232b"}, {117, "\u232b"},
-        {54, "\u2318"}, {55, "\u2318"}, {56, "\u21e7"}, {60, "\u21e7"}, {57, "\u21ea"},
-        {58, "\u2325"}, {61, "\u2325"}, {59, "\u2303"}, {62, "\u2303"}, {0, "a"},
+        {54, "super"},  {55, "super"},  {56, "\u21e7"}, {60, "\u21e7"}, {57, "\u21ea"},
+        {58, "alt"},    {61, "alt"},    {59, "ctrl"},   {62, "ctrl"},   {0, "a"},
         {11, "b"},      {8, "c"},       {2, "d"},       {14, "e"},      {3, "f"},
         {5, "g"},       {4, "h"},       {34, "i"},      {38, "j"},      {40, "k"},
         {37, "l"},      {46, "m"},      {45, "n"},      {31, "o"},      {35, "p"},

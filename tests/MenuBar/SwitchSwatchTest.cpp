@@ -1,6 +1,8 @@
 #include "MenuBar/SwitchSwatchImage.h"
 #include "MenuBar/SwitchSwatchView.h"
 #include "UI/ImageScale.h"
+#include "UI/Palette.h"
+#include "platform/appearance/DesktopColorScheme.h"
 #include "support/WidgetPixels.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,48 @@ TEST(SwitchSwatchTest, EachProfileImageIsMadeOnce) {
         EXPECT_EQ(first.availableSizes().front(),
                   QSizeF(14, 14).toSize() * ImageScale::mainScreen());
     }
+}
+
+// A swatch too close to the menu's background gets a hairline in the separator colour at its edge:
+// the black switches on the dark menu, the white one on the light menu; the others none.
+TEST(SwitchSwatchTest, SwatchesThatWouldVanishGetAnEdge) {
+    using Scheme = DesktopColorScheme::Scheme;
+    const struct {
+        Scheme scheme;
+        SoundProfileID profile;
+        bool edge;
+    } cases[] = {
+        {Scheme::dark, SoundProfileID::mxBlack, true},
+        {Scheme::dark, SoundProfileID::oreo, true},
+        {Scheme::dark, SoundProfileID::boxWhite, false},
+        {Scheme::dark, SoundProfileID::mxBlue, false},
+        {Scheme::light, SoundProfileID::boxWhite, true},
+        {Scheme::light, SoundProfileID::mxBlack, false},
+        {Scheme::light, SoundProfileID::mxBlue, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.scheme == Scheme::dark ? "dark " : "light ") << c.profile.rawValue());
+        DesktopColorScheme::shared().setOverride(c.scheme);
+        const Palette palette = Palette::current();
+        const QColor colour = toQColor(c.profile.swatchColor());
+        EXPECT_EQ(SwitchSwatchView::contrastRatio(colour, palette.windowBackground) < 1.5, c.edge);
+        const QIcon icon = SwitchSwatchImage::image(c.profile);
+        const QImage image = icon.pixmap(icon.availableSizes().front()).toImage();
+        const double scale = ImageScale::mainScreen();
+        // The middle of the left edge, and a little way in from it.
+        const QColor edge = image.pixelColor(0, static_cast<int>(7 * scale));
+        const QColor inside =
+            image.pixelColor(static_cast<int>(2.5 * scale), static_cast<int>(7 * scale));
+        EXPECT_TRUE(near(inside, colour, 1));
+        if (c.edge) {
+            EXPECT_TRUE(near(edge, over(palette.separator, colour), 2))
+                << edge.name().toStdString();
+        } else {
+            EXPECT_TRUE(near(edge, colour, 1)) << edge.name().toStdString();
+        }
+    }
+    DesktopColorScheme::shared().setOverride(std::nullopt);
 }
 
 } // namespace

@@ -12,7 +12,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -74,31 +79,41 @@ TEST(InstallRelocationCard, PartsOfEachKind) {
                            "Open Tastolino from Applications", "Then grant Input Access"}));
 }
 
-// Offered → Moving (both buttons off, a spinner in place of the text) → Failed (the text in
-// red) → pressing again clears the error before the next attempt.
+// Offered → Moving (both buttons off, a spinner in place of the text, turning: the window stays
+// live while the copy runs) → Failed (the text in red) → pressing again clears the error before
+// the next attempt.
 TEST(InstallRelocationCard, AMoveThatFailsShowsWhyAndCanBeTriedAgain) {
     InstallRelocationCard card(Style::standalone, true, QStringLiteral("Downloads"));
     card.resize(440, card.sizeHint().height());
     card.show();
-    int attempts = 0;
-    bool stateSeenDuringMove = false;
+    std::atomic<int> attempts = 0;
+    std::atomic<bool> copied = false;
     bool manualOpened = false;
     card.setRevealAction([&] { manualOpened = true; });
     card.setMoveAction([&]() -> std::optional<QString> {
         ++attempts;
-        stateSeenDuringMove = card.isMoving() && !card.moveButton()->isEnabled() &&
-                              !card.manualButton()->isEnabled() && card.moveButton()->isBusy() &&
-                              card.errorLabel()->isHidden() && !card.moveError().has_value();
+        // A copy that takes a while: until the test has looked at the window.
+        for (int waited = 0; !copied && waited < 3000; waited += 5) {
+            std::this_thread::sleep_for(5ms);
+        }
         return QStringLiteral("Tastolino is already in Applications.");
     });
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(attempt);
+        copied = false;
         card.moveButton()->click();
+        const QImage spinner = renderWidget(*card.moveButton(), 2.0);
+        runEventsFor(250ms);
         EXPECT_TRUE(card.isMoving());
         EXPECT_FALSE(card.moveButton()->isEnabled());
+        EXPECT_FALSE(card.manualButton()->isEnabled());
+        EXPECT_TRUE(card.moveButton()->isBusy());
+        EXPECT_TRUE(card.errorLabel()->isHidden());
+        EXPECT_FALSE(card.moveError().has_value());
+        EXPECT_NE(renderWidget(*card.moveButton(), 2.0), spinner) << "the spinner stood still";
+        copied = true;
         ASSERT_TRUE(runEventsUntil([&] { return attempts == attempt && !card.isMoving(); }));
-        EXPECT_TRUE(stateSeenDuringMove);
         EXPECT_EQ(card.moveError(), "Tastolino is already in Applications.");
         EXPECT_FALSE(card.errorLabel()->isHidden());
         EXPECT_EQ(card.errorLabel()->text(), "Tastolino is already in Applications.");
@@ -137,7 +152,7 @@ TEST(InstallRelocationCard, TheRealMoveOfABuildTreeSaysItIsNotNeeded) {
 // A move that succeeds has asked the program to quit; the card does not report anything.
 TEST(InstallRelocationCard, AMoveThatSucceedsShowsNoError) {
     InstallRelocationCard card(Style::embedded, true, QStringLiteral("Downloads"));
-    bool moved = false;
+    std::atomic<bool> moved = false;
     card.setMoveAction([&]() -> std::optional<QString> {
         moved = true;
         return std::nullopt;

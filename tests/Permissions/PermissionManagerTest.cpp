@@ -128,11 +128,13 @@ TEST(PermissionManager, AGrantThatNeedsConfirmingStartsOnlyWhenConfirmed) {
         int asked = 0;
         QString shown;
         if (c.haveConfirmation) {
-            manager.setGrantConfirmation([&](const QString& whatIsInstalled) {
-                ++asked;
-                shown = whatIsInstalled;
-                return c.answer;
-            });
+            manager.setGrantConfirmation(
+                [&](const QString& whatIsInstalled,
+                    const std::optional<PermissionManager::GrantProblem>&) {
+                    ++asked;
+                    shown = whatIsInstalled;
+                    return c.answer;
+                });
         }
         manager.requestAccess();
         EXPECT_EQ(access.requests, c.requests);

@@ -5,9 +5,12 @@
 #include "Permissions/PermissionOnboardingView.h"
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "UI/GlassButton.h"
+#include "UI/Palette.h"
+#include "UI/TextStyles.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/EventLoop.h"
 #include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 
@@ -15,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -186,13 +190,12 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
             EXPECT_NEAR(window->frameGeometry().center().x(), screen.center().x(), 1);
             EXPECT_NEAR(window->frameGeometry().center().y(), screen.center().y(), 1);
-            // Told later that there is no tray, it grows downwards to hold the line.
-            const QPoint opened = window->pos();
+            // Told later that there is no tray, it grows about its centre to hold the line.
             const int openedHeight = window->height();
             window->setTrayMissing(trayMissing);
             QApplication::processEvents();
-            EXPECT_EQ(window->pos(), opened);
             EXPECT_EQ(window->height() > openedHeight, trayMissing);
+            EXPECT_NEAR(window->frameGeometry().center().y(), screen.center().y(), 1);
             for (const QLabel* label : view().findChildren<QLabel*>()) {
                 if (!label->isVisibleTo(window.get())) {
                     continue;
@@ -206,9 +209,18 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
             }
             const QRect skip = inWindow(view().skipButton());
             EXPECT_EQ(window->height() - 1 - skip.bottom(), 20);
-            EXPECT_EQ(has(QStringLiteral(
-                          "No tray on this desktop: launch Tastolino again to open its settings.")),
-                      trayMissing);
+            const QString noTray = QStringLiteral(
+                "No tray on this desktop: launch Tastolino again to open its settings.");
+            EXPECT_EQ(has(noTray), trayMissing);
+            for (const QLabel* label : view().findChildren<QLabel*>()) {
+                if (label->text() == noTray) {
+                    // A footnote in the secondary colour, below the privacy note.
+                    EXPECT_EQ(label->font().pixelSize(),
+                              TextStyles::font(TextStyle::footnote).pixelSize());
+                    EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                              Palette::current().secondary);
+                }
+            }
             // The password prompt is explained only where access is still to be granted.
             EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("waylandNote")) != nullptr,
                       !granted && !moves);
@@ -217,6 +229,27 @@ TEST_F(Onboarding, WindowIsCentredAndTallEnoughForItsText) {
     }
     open(false, false, false, false);
     EXPECT_EQ(view().findChild<QWidget*>(QStringLiteral("waylandNote")), nullptr) << "X11";
+}
+
+// A move that fails adds its reason to the card: the window grows to hold it, about its centre,
+// and the reason takes the height of its line, no more.
+TEST_F(Onboarding, AFailedMoveGrowsTheWindowToShowWhy) {
+    open(true, false);
+    auto* card = qobject_cast<InstallRelocationCard*>(view().card());
+    ASSERT_NE(card, nullptr);
+    const int before = window->height();
+    const int centre = window->frameGeometry().center().y();
+    card->setMoveAction(
+        [] { return std::optional<QString>(QStringLiteral("Could not copy. Permission denied")); });
+    card->startMove();
+    ASSERT_TRUE(runEventsUntil([&] { return !card->isMoving(); }));
+    QApplication::processEvents();
+    const QLabel* reason = card->errorLabel();
+    ASSERT_FALSE(reason->isHidden());
+    EXPECT_EQ(window->height(), window->layout()->totalHeightForWidth(window->width()));
+    EXPECT_GT(window->height(), before);
+    EXPECT_EQ(reason->height(), reason->heightForWidth(reason->width()));
+    EXPECT_NEAR(window->frameGeometry().center().y(), centre, 1);
 }
 
 // Escape is "Skip for Now" in every state; Return is the main button: "Get Started" completes,

@@ -1,7 +1,10 @@
 #include "Settings/GeneralTab.h"
 #include "Core/AppSettings.h"
+#include "Permissions/GrantConfirmationDialog.h"
+#include "Permissions/GrantProblemNote.h"
 #include "Permissions/InstallRelocationCard.h"
 #include "Permissions/PermissionManager.h"
+#include "Permissions/PermissionOnboardingView.h"
 #include "Settings/SettingsRows.h"
 #include "Settings/SettingsSetupBanner.h"
 #include "Settings/SettingsText.h"
@@ -11,6 +14,7 @@
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
+#include "support/EventLoop.h"
 #include "support/FakeInputAccess.h"
 #include "support/TemporaryDirectory.h"
 #include "support/UnwritableFolder.h"
@@ -18,10 +22,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -72,6 +82,7 @@ protected:
 
 // What the General section says and allows for each combination of access and switches.
 TEST_F(GeneralTabTest, GeneralSectionFollowsAccessAndSwitches) {
+    fakeAccess.installedGrant = true; // the access comes from the program's rule
     makeView(false);
     GeneralTab tab(*view, installed);
     const QString required =
@@ -141,6 +152,139 @@ TEST_F(GeneralTabTest, GeneralSectionFollowsAccessAndSwitches) {
     tab.grantButton()->click();
     EXPECT_EQ(fakeAccess.requests, 1);
     EXPECT_EQ(fakeAccess.pagesOpened, 1);
+}
+
+// "Revoke Access" shows only where the program's rule gave the access (an X11 session needs none),
+// and once the revocation is over the access row says so at once, with the button gone.
+TEST_F(GeneralTabTest, RevokeAccessOnlyWhereTheRuleIsInstalledAndTheStatusFollows) {
+    makeView(true);
+    GeneralTab tab(*view, installed);
+    EXPECT_FALSE(tab.revokeButton()->isVisibleTo(&tab)) << "access without the rule";
+
+    fakeAccess.installedGrant = true;
+    setAccess(true);
+    ASSERT_TRUE(tab.revokeButton()->isVisibleTo(&tab));
+    fakeAccess.revokeOutcome = InputAccess::Outcome{InputAccess::Outcome::Kind::completed, {}};
+    fakeAccess.outcomeDelayMs = 300; // the password typed
+    QElapsedTimer clock;
+    clock.start();
+    tab.revokeButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return tab.accessRow()->status() == "Required"; }, 3s));
+    EXPECT_LT(clock.elapsed(), 300 + 2000);
+    EXPECT_FALSE(tab.revokeButton()->isVisibleTo(&tab));
+    EXPECT_TRUE(tab.grantButton()->isVisibleTo(&tab));
+}
+
+// A grant that cannot start, or ends without access, says why in red under "Grant Access" with what
+// to do and the command to type instead: in the first-run window, and on the General page under
+// the one of its two buttons that was pressed. The confirmation says the same, and offers no
+// "Continue" where nothing can start.
+TEST_F(GeneralTabTest, AGrantThatCannotStartSaysWhyUnderEveryGrantButton) {
+    using Kind = InputAccess::Outcome::Kind;
+    const QString command = "sudo tee /etc/udev/rules.d/70-tastolino-input.rules";
+    const struct {
+        const char* name;
+        std::optional<InputAccess::Outcome> cannotStart;
+        std::optional<InputAccess::Outcome> ending;
+        QString says;
+        bool canContinue;
+    } cases[] = {
+        {"no pkexec", InputAccess::Outcome{Kind::noElevator, "pkexec"}, std::nullopt,
+         "through pkexec, which is not installed. Install the polkit package of your system, or "
+         "run:",
+         false},
+        {"no polkit agent", std::nullopt, InputAccess::Outcome{Kind::noAgent, "No agent."},
+         "no polkit agent is running. Install the polkit agent of your desktop, or run:", true},
+        {"refused", std::nullopt, InputAccess::Outcome{Kind::refused, "Not authorized"},
+         "Access was not granted: Not authorized. Try again, or run:", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInputAccess access;
+        access.manualCommand = command;
+        access.cannotStart = c.cannotStart;
+        access.grantOutcome = c.ending;
+        access.toConfirm = "the rule";
+        ApplicationActivationMonitor activity(false);
+        AppSettings appSettings(*store);
+        PermissionManager manager(access, activity);
+        std::optional<PermissionManager::GrantProblem> confirmedWith;
+        int asked = 0;
+        manager.setGrantConfirmation(
+            [&](const QString&, const std::optional<PermissionManager::GrantProblem>& problem) {
+                ++asked;
+                confirmedWith = problem;
+                return true;
+            });
+        SettingsView settingsView(appSettings, manager);
+        GeneralTab tab(settingsView, installed);
+        PermissionOnboardingView::Environment environment;
+        environment.needsRelocation = [] {
+            return false;
+        };
+        PermissionOnboardingView onboarding(manager, appSettings, environment);
+        GrantProblemNote* banner = tab.setupBanner()->grantProblemNote();
+        const std::vector<GrantProblemNote*> notes{banner, tab.grantProblemNote(),
+                                                   onboarding.grantProblemNote()};
+        for (GrantProblemNote* note : notes) {
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->explanation().isEmpty()) << "before asking";
+        }
+        const auto speaks = [&](GrantProblemNote* note) {
+            return note->explanation().endsWith(c.says) && note->command() == command;
+        };
+
+        tab.grantButton()->click();
+        EXPECT_TRUE(runEventsUntil([&] { return manager.grantProblem().has_value(); }, 2s));
+        EXPECT_TRUE(speaks(tab.grantProblemNote()))
+            << tab.grantProblemNote()->explanation().toStdString();
+        EXPECT_TRUE(speaks(onboarding.grantProblemNote()));
+        EXPECT_TRUE(banner->explanation().isEmpty()) << "said twice on one page";
+        EXPECT_EQ(access.requests, c.cannotStart ? 0 : 1);
+        if (c.cannotStart) {
+            // Known before anything started: said in the confirmation, which cannot go on.
+            ASSERT_TRUE(confirmedWith.has_value());
+            GrantConfirmationDialog dialog("the rule", confirmedWith);
+            EXPECT_EQ(dialog.problemNote()->explanation(), manager.grantProblem()->explanation);
+            EXPECT_EQ(dialog.problemNote()->command(), command);
+            EXPECT_FALSE(dialog.continueButton()->isEnabled());
+        } else {
+            // Asked again from the banner, the confirmation tells why the last one failed, and
+            // the banner's button is the one that says it now.
+            tab.setupBanner()->grantButton()->click();
+            ASSERT_EQ(asked, 2);
+            EXPECT_TRUE(runEventsUntil([&] { return speaks(banner); }, 2s));
+            EXPECT_TRUE(tab.grantProblemNote()->explanation().isEmpty());
+            ASSERT_TRUE(confirmedWith.has_value());
+            EXPECT_TRUE(confirmedWith->explanation.endsWith(c.says));
+            GrantConfirmationDialog dialog("the rule", confirmedWith);
+            EXPECT_EQ(dialog.continueButton()->isEnabled(), c.canContinue);
+        }
+    }
+}
+
+// On Wayland the hot keys are read from the keyboards themselves: without access they cannot fire
+// and the page says so; in an X11 session they work without it.
+TEST_F(GeneralTabTest, HotKeysWithoutAccessOnWaylandShowAsUnavailable) {
+    makeView(false);
+    GeneralTab tab(*view, installed);
+    const struct {
+        bool wayland;
+        bool access;
+        bool available;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wayland " << c.wayland << ", access " << c.access);
+        tab.setHotkeysNeedInputAccess(c.wayland);
+        setAccess(c.access);
+        EXPECT_EQ(tab.hotkeysAvailable(), c.available);
+        EXPECT_EQ(tab.hotkeyNote()->isVisibleTo(&tab), !c.available);
+        const auto* fade = tab.hotkeyRows()->graphicsEffect();
+        EXPECT_EQ(fade != nullptr && fade->isEnabled(), !c.available);
+    }
+    EXPECT_EQ(tab.hotkeyNote()->text(), "Unavailable until Input Access is granted: on Wayland, "
+                                        "Tastolino reads the hot keys from the keyboards "
+                                        "themselves.");
 }
 
 // Where the offer to move appears, and what takes its place.

@@ -10,8 +10,10 @@
 #include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
 #include "SettingsFixture.h"
+#include "UI/OverlayScrollBar.h"
 #include "UI/Palette.h"
 #include "UI/SettingsGlassTabBar.h"
+#include "support/EventLoop.h"
 #include "support/WidgetPixels.h"
 
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -160,6 +164,33 @@ TEST(SettingsViewTest, TheContentKeepsItsSizeAndLongPagesScroll) {
         QApplication::processEvents();
         EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
     }
+}
+
+// A long page keeps the window's whole width for its cards: the scroll bar is a thin one drawn over
+// the right margin, in the tertiary colour, shown while the page scrolls and gone a moment after.
+TEST(SettingsViewTest, ALongPageScrollsUnderAThinBarThatTakesNoWidth) {
+    SettingsFixture fixture;
+    SettingsWindow window;
+    window.show();
+    fixture.settings.setRequestedSettingsTab(SettingsTab::sound);
+    QApplication::processEvents();
+    SoundTab& page = *window.view()->soundTab();
+    ASSERT_GT(page.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(page.viewport()->width(), page.width());
+    EXPECT_EQ(page.column()->width(), page.width()) << "the cards give up width to a bar";
+
+    OverlayScrollBar& bar = *page.overlayScrollBar();
+    EXPECT_FALSE(bar.isShown()) << "before any scrolling";
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(runEventsUntil([&] { return bar.opacity() == 1.0; }, 1s));
+    // Over the right margin, clear of the cards.
+    EXPECT_GE(bar.mapTo(&page, bar.thumbRect().topLeft()).x(),
+              page.width() - SettingsTabContent::padding);
+    const QImage image = renderWidget(bar, 1.0);
+    const QRectF thumb = bar.thumbRect();
+    EXPECT_TRUE(near(pixelAt(image, thumb.center()), Palette::current().tertiary, 2))
+        << pixelAt(image, thumb.center()).name(QColor::HexArgb).toStdString();
+    EXPECT_TRUE(runEventsUntil([&] { return !bar.isShown(); }, 3s)) << "it stays";
 }
 
 TEST(SettingsViewTest, ASectionWithoutATitleIsOnlyItsCard) {

@@ -51,7 +51,7 @@ TEST(VisualizerTabTest, StatusNoteAndPickersFollowAccessAndTheVisualizer) {
         {true, false,
          QStringLiteral("Off by default — turn on Typing Visualizer in the General tab when you "
                         "want the overlay.")},
-        {true, true, QStringLiteral("Turn off in the General tab or from the menu bar.")},
+        {true, true, QStringLiteral("Turn off in the General tab or from the tray menu.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

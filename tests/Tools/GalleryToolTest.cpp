@@ -58,6 +58,13 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
         QStringLiteral("onboarding-with-access"),
+        QStringLiteral("onboarding-without-access-no-tray"),
+        QStringLiteral("onboarding-grant-without-agent"),
+        QStringLiteral("grant-dialog"),
+        QStringLiteral("grant-dialog-no-pkexec"),
+        QStringLiteral("settings-sound-scrolling"),
+        QStringLiteral("settings-keyboard-focus-profile-row"),
+        QStringLiteral("settings-general-wayland-grant-failed-whole"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -70,9 +77,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (39 pictures, 14 of the settings window, 11 of the install pieces and the
-    // General page, 5 of the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 140);
+    // 2 schemes × (39 pictures, 19 of the settings window, 11 of the install pieces and the
+    // General page, 7 of the first-run window, 3 of the grant confirmation), and the two icon
+    // sheets.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 160);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -1,12 +1,16 @@
 #include "platform/permissions/SystemInputAccess.h"
+#include "support/EventLoop.h"
 #include "support/TemporaryDirectory.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
+
+using namespace std::chrono_literals;
 
 #include <unistd.h>
 
@@ -219,20 +223,93 @@ TEST(SystemInputAccess, OnePasswordPromptAtATime) {
         return readAll(marks).count("asked");
     };
     const auto waitFor = [&](qsizetype count) {
-        for (int i = 0; i < 100 && asked() < count; ++i) {
-            QThread::msleep(20);
-        }
+        runEventsUntil([&] { return asked() >= count; }, 2s);
     };
 
     access.requestAccess();
     waitFor(1);
     access.requestAccess();
     access.revokeAccess();
-    QThread::msleep(300);
+    runEventsFor(300ms);
     EXPECT_EQ(asked(), 1);
 
-    QThread::msleep(1200); // the first prompt has been answered
+    runEventsFor(1200ms); // the first prompt has been answered
     access.requestAccess();
     waitFor(2);
     EXPECT_EQ(asked(), 2);
+}
+
+// However the prompt ends, the program hears of it with pkexec's or the helper's own words: the
+// windows can then say why access did not come, and read the state again when it did. A missing
+// pkexec is known before anything starts.
+TEST(SystemInputAccess, APromptReportsHowItEnded) {
+    using Kind = InputAccess::Outcome::Kind;
+    TemporaryDirectory directory;
+    const auto standIn = [&](const char* name, const QByteArray& body) {
+        const auto path = directory.path() / name;
+        QFile script(QString::fromStdString(path.string()));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return QString::fromStdString(path.string());
+    };
+    const QByteArray pkexec = "echo 'Error executing command as another user: ";
+    const struct {
+        const char* name;
+        QString elevator;
+        bool cannotStart;
+        InputAccess::Outcome outcome;
+    } cases[] = {
+        {"granted", standIn("granted", "exit 0"), false, {Kind::completed, {}}},
+        {"dismissed",
+         standIn("dismissed", pkexec + "Request dismissed' >&2; exit 126"),
+         false,
+         {Kind::dismissed, "Request dismissed"}},
+        {"no agent",
+         standIn("no-agent", pkexec + "No authentication agent found.' >&2; exit 127"),
+         false,
+         {Kind::noAgent, "No authentication agent found."}},
+        {"wrong password",
+         standIn("refused", pkexec + "Not authorized' >&2; echo >&2; "
+                                     "echo 'This incident has been reported.' >&2; exit 127"),
+         false,
+         {Kind::refused, "Not authorized"}},
+        {"the steps failed",
+         standIn("failed", "echo 'udevadm: no such device' >&2; exit 1"),
+         false,
+         {Kind::refused, "udevadm: no such device"}},
+        {"no pkexec",
+         QString::fromStdString((directory.path() / "no-pkexec").string()),
+         true,
+         {Kind::noElevator, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemInputAccess access(directory.path(), c.elevator);
+        EXPECT_EQ(access.grantCannotStart().has_value(), c.cannotStart);
+        std::vector<std::pair<InputAccess::Request, InputAccess::Outcome>> reported;
+        access.setOutcomeHandler(
+            [&](InputAccess::Request request, const InputAccess::Outcome& outcome) {
+                reported.emplace_back(request, outcome);
+            });
+        access.requestAccess();
+        ASSERT_TRUE(runEventsUntil([&] { return !reported.empty(); }, 5s));
+        runEventsFor(50ms);
+        ASSERT_EQ(reported.size(), 1u) << "reported once";
+        EXPECT_EQ(reported[0].first, InputAccess::Request::grant);
+        EXPECT_EQ(reported[0].second.kind, c.outcome.kind);
+        if (c.outcome.kind != Kind::noElevator) {
+            EXPECT_EQ(reported[0].second.detail, c.outcome.detail);
+        }
+    }
+
+    // What to type instead: the same rule, in one line a shell reads.
+    SystemInputAccess untrusted(directory.path());
+    const QString command = untrusted.manualGrantCommand();
+    EXPECT_TRUE(command.contains(SystemInputAccess::ruleFile()));
+    for (const QString& line : SystemInputAccess::ruleText().split('\n', Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(command.contains(line)) << line.toStdString();
+    }
+    EXPECT_EQ(QProcess::execute("/bin/sh", {"-n", "-c", command}), 0) << command.toStdString();
 }

@@ -9,6 +9,7 @@
 #include "Core/SoundProfileID.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "MenuBar/SwitchSwatchView.h"
+#include "Permissions/GrantConfirmationDialog.h"
 #include "Permissions/PermissionManager.h"
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "TypingVisualizer/VisualizerMenuImages.h"
@@ -24,6 +25,7 @@
 #include "platform/appearance/DesktopColorScheme.h"
 #include "platform/paths/ResourceDirectory.h"
 #include "platform/permissions/InputAccess.h"
+#include "platform/permissions/SystemInputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
@@ -37,6 +39,8 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace Gallery {
 namespace {
@@ -99,16 +103,23 @@ void drawOnboarding(Writer& writer) {
         bool granted;
         bool wayland;
         bool trayMissing;
+        // "Grant Access" pressed, and the grant ended so.
+        std::optional<InputAccess::Outcome> grantEnding;
     };
+    using Kind = InputAccess::Outcome::Kind;
     const State states[] = {
-        {"needs-relocation", true, false, false, false},
-        {"without-access", false, false, false, false},
-        {"with-access", false, true, false, false},
-        {"without-access-wayland", false, false, true, false},
-        {"with-access-no-tray", false, true, false, true},
+        {"needs-relocation", true, false, false, false, std::nullopt},
+        {"without-access", false, false, false, false, std::nullopt},
+        {"with-access", false, true, false, false, std::nullopt},
+        {"without-access-wayland", false, false, true, false, std::nullopt},
+        {"with-access-no-tray", false, true, false, true, std::nullopt},
+        {"without-access-no-tray", false, false, false, true, std::nullopt},
+        {"grant-without-agent", false, false, true, false,
+         InputAccess::Outcome{Kind::noAgent, QStringLiteral("No authentication agent found.")}},
     };
     for (const State& state : states) {
         PictureInputAccess access(state.granted);
+        access.grantEnding = state.grantEnding;
         PermissionManager permissions(access, activations);
         PermissionOnboardingView::Environment environment;
         environment.needsRelocation = [&state] {
@@ -120,11 +131,49 @@ void drawOnboarding(Writer& writer) {
         window.setTrayMissing(state.trayMissing);
         window.show();
         QApplication::processEvents();
+        if (state.grantEnding) {
+            permissions.requestAccess();
+            QApplication::processEvents();
+        }
         QImage image((QSizeF(window.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         window.render(&image);
         writer.save(image, QStringLiteral("onboarding-%1").arg(QLatin1String(state.name)));
+    }
+}
+
+// The confirmation before a grant whose helper the program cannot vouch for: as it usually is,
+// when pkexec is missing (no "Continue"), and after a grant that found no polkit agent.
+void drawGrantConfirmation(Writer& writer) {
+    ApplicationActivationMonitor activations(false);
+    using Kind = InputAccess::Outcome::Kind;
+    const QString rule =
+        SystemInputAccess::ruleFile() + QLatin1Char('\n') + SystemInputAccess::ruleText();
+    const std::pair<const char*, std::optional<InputAccess::Outcome>> states[] = {
+        {"grant-dialog", std::nullopt},
+        {"grant-dialog-no-pkexec", InputAccess::Outcome{Kind::noElevator, {}}},
+        {"grant-dialog-no-agent", InputAccess::Outcome{Kind::noAgent, {}}},
+    };
+    for (const auto& [name, ending] : states) {
+        PictureInputAccess access(false);
+        PermissionManager permissions(access, activations);
+        if (ending && ending->kind == Kind::noElevator) {
+            access.cannotStart = ending;
+        } else {
+            access.grantEnding = ending;
+        }
+        permissions.requestAccess();
+        GrantConfirmationDialog dialog(rule, permissions.grantProblem());
+        dialog.setAttribute(Qt::WA_DontShowOnScreen);
+        dialog.show();
+        QApplication::processEvents();
+        QImage image((QSizeF(dialog.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        dialog.render(&image);
+        writer.save(image, QString::fromLatin1(name));
+        dialog.hide();
     }
 }
 
@@ -134,6 +183,7 @@ void drawScheme(Writer& writer) {
     drawSymbols(writer, 1.0, QStringLiteral("icons@1x"));
     drawSymbols(writer, 2.0, QStringLiteral("icons@2x"));
     drawOnboarding(writer);
+    drawGrantConfirmation(writer);
 
     {
         Sheet sheet(360);
@@ -273,9 +323,10 @@ void drawScheme(Writer& writer) {
     writer.draw(QSizeF(profiles.size() * 22.0 + 2 * margin, 14 + 2 * margin),
                 QStringLiteral("switch-swatches"), [&](QPainter& painter) {
                     for (std::size_t i = 0; i < profiles.size(); ++i) {
+                        const QColor colour = toQColor(profiles[i].swatchColor());
                         SwitchSwatchView::paint(
                             painter, QRectF(margin + 22.0 * static_cast<double>(i), margin, 14, 14),
-                            toQColor(profiles[i].swatchColor()));
+                            colour, SwitchSwatchView::edgeFor(colour, palette));
                     }
                 });
 }

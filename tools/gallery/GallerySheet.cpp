@@ -35,15 +35,22 @@ bool Writer::save(const QImage& image, const QString& name) {
 }
 
 void Writer::save(Sheet& sheet, const QString& name, const std::function<void()>& prepare) {
+    // As tall as the content at the sheet's width, as a window fits itself: wrapped texts get the
+    // height of their lines, not the surplus of a guess.
+    const auto fit = [&sheet] {
+        QLayout* layout = sheet.layout();
+        layout->activate();
+        sheet.setFixedHeight(layout->hasHeightForWidth()
+                                 ? layout->totalHeightForWidth(sheet.width())
+                                 : layout->totalSizeHint().height());
+    };
     sheet.show();
-    sheet.layout()->activate();
-    sheet.adjustSize();
+    fit();
     QApplication::processEvents();
     if (prepare) {
         // Drawn at once: a state that the event loop would move on from stays in the picture.
         prepare();
-        sheet.layout()->activate();
-        sheet.adjustSize();
+        fit();
     }
     QImage image((QSizeF(sheet.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);

@@ -15,16 +15,30 @@
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace InstallPages {
 namespace {
+
+// The move runs on a worker thread: its answer comes through the event loop.
+void waitForMoveToEnd(const InstallRelocationCard& card) {
+    QElapsedTimer clock;
+    clock.start();
+    while (card.isMoving() && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
 
 using GallerySheet::margin;
 using GallerySheet::scale;
@@ -57,7 +71,7 @@ bool drawGeneralTab(const QDir& out, const QString& path, bool access,
         InstallRelocationCard* card = tab.topRelocationCard();
         card->setMoveAction([moveFailure] { return moveFailure; });
         card->startMove();
-        QApplication::processEvents();
+        waitForMoveToEnd(*card);
     }
     tab.column()->layout()->activate();
     QLayout* column = tab.column()->layout();
@@ -87,14 +101,23 @@ std::vector<QString> render(const QDir& out, const QString& prefix) {
         writer.save(sheet, name);
     }
     {
-        // A move under way: the spinner in place of the text, both buttons off.
+        // A move under way: the spinner in place of the text, both buttons off. The stand-in
+        // copy lasts until the picture is taken.
         Sheet sheet(440);
         auto* card = new InstallRelocationCard(Style::standalone, true, downloads);
         sheet.add(card);
-        writer.save(sheet, QStringLiteral("relocation-card-moving"), [card] {
-            card->setMoveAction([] { return std::optional<QString>(); });
+        auto copying = std::make_shared<std::atomic<bool>>(true);
+        writer.save(sheet, QStringLiteral("relocation-card-moving"), [card, copying] {
+            card->setMoveAction([copying] {
+                while (*copying) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return std::optional<QString>();
+            });
             card->startMove();
         });
+        *copying = false;
+        waitForMoveToEnd(*card);
     }
     {
         Sheet sheet(440);
@@ -105,7 +128,7 @@ std::vector<QString> render(const QDir& out, const QString& prefix) {
         sheet.add(card);
         writer.save(sheet, QStringLiteral("relocation-card-failed"), [card] {
             card->startMove();
-            QApplication::processEvents();
+            waitForMoveToEnd(*card);
         });
     }
     for (const auto& [name, style] :

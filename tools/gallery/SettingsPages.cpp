@@ -5,18 +5,26 @@
 #include "Core/SharedInstance.h"
 #include "Core/VirtualKeyCode.h"
 #include "Permissions/PermissionManager.h"
+#include "Settings/GeneralTab.h"
+#include "Settings/SettingsRows.h"
 #include "Settings/SettingsTabContent.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
+#include "TypingVisualizer/VisualizerPositionPicker.h"
+#include "TypingVisualizer/VisualizerThemePicker.h"
+#include "UI/OverlayScrollBar.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLayout>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <array>
@@ -121,6 +129,64 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     unsavedSettings.setRequestedSettingsTab(SettingsTab::general);
     QApplication::processEvents();
     if (!save(draw(unsavedView), QStringLiteral("settings-general-unsaved"))) {
+        return {};
+    }
+    unsavedView.hide();
+
+    // The keyboard's focus ring: on a profile row, and on a cell of each picker.
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    settings.setRequestedSettingsTab(SettingsTab::sound);
+    QApplication::processEvents();
+    SoundTab& sound = *view.soundTab();
+    const auto withRing = [&](QWidget* widget, const QString& name, QWidget& page) {
+        widget->setFocus(Qt::TabFocusReason);
+        view.setAttribute(Qt::WA_KeyboardFocusChange);
+        static_cast<SettingsTabContent&>(page).ensureWidgetVisible(widget, 0, 40);
+        QApplication::processEvents();
+        return save(draw(view), name);
+    };
+    if (!withRing(sound.profileRows().at(4), QStringLiteral("settings-keyboard-focus-profile-row"),
+                  sound)) {
+        return {};
+    }
+    settings.setRequestedSettingsTab(SettingsTab::visualizer);
+    QApplication::processEvents();
+    if (!withRing(tab.positionPicker(), QStringLiteral("settings-keyboard-focus-position-picker"),
+                  tab) ||
+        !withRing(tab.themePicker(), QStringLiteral("settings-keyboard-focus-theme-picker"), tab)) {
+        return {};
+    }
+    view.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    view.clearFocus();
+
+    // The Sound page scrolled, its thin bar over the right margin.
+    settings.setRequestedSettingsTab(SettingsTab::sound);
+    QApplication::processEvents();
+    sound.verticalScrollBar()->setValue(sound.verticalScrollBar()->maximum() / 3);
+    const OverlayScrollBar& bar = *sound.overlayScrollBar();
+    QElapsedTimer clock;
+    clock.start();
+    while (bar.opacity() < 1.0 && clock.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (!save(draw(view), QStringLiteral("settings-sound-scrolling"))) {
+        return {};
+    }
+    sound.verticalScrollBar()->setValue(0);
+
+    // On Wayland without access, after a grant that found no polkit agent: the reason and the
+    // command under both "Grant Access", and the hot keys shown unavailable.
+    access.granted = false;
+    access.grantEnding =
+        InputAccess::Outcome{InputAccess::Outcome::Kind::noAgent, QStringLiteral("No agent")};
+    permissions.refreshAccessStatus();
+    permissions.requestAccess();
+    view.generalTab()->setHotkeysNeedInputAccess(true);
+    settings.setRequestedSettingsTab(SettingsTab::general);
+    QApplication::processEvents();
+    if (!save(drawWholePage(*view.generalTab()),
+              QStringLiteral("settings-general-wayland-grant-failed-whole"))) {
         return {};
     }
     return written;

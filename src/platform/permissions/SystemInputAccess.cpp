@@ -6,7 +6,9 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -88,6 +90,19 @@ std::filesystem::path SystemInputAccess::defaultHelperFolder() {
 SystemInputAccess::SystemInputAccess(std::filesystem::path helperFolder, QString elevator)
     : helperFolder_(std::move(helperFolder)), elevator_(std::move(elevator)) {}
 
+SystemInputAccess::~SystemInputAccess() {
+    if (prompt_ == nullptr || prompt_->state() == QProcess::NotRunning) {
+        return;
+    }
+    // Quitting while a prompt is open: it goes with the program. A helper already running as root
+    // cannot be stopped from here; it is left to finish rather than waited for.
+    prompt_->disconnect();
+    prompt_->kill();
+    if (!prompt_->waitForFinished(500)) {
+        (void)prompt_.release();
+    }
+}
+
 QString SystemInputAccess::ruleFile() {
     return QStringLiteral("/etc/udev/rules.d/70-tastolino-input.rules");
 }
@@ -146,36 +161,107 @@ QStringList SystemInputAccess::revokeCommand() const {
     return commandFor(revokeHelper, revokeScript());
 }
 
+std::optional<InputAccess::Outcome> SystemInputAccess::grantCannotStart() {
+    const QFileInfo elevator(elevator_);
+    const bool found = elevator.isAbsolute() ? elevator.isFile() && elevator.isExecutable()
+                                             : !QStandardPaths::findExecutable(elevator_).isEmpty();
+    if (!found) {
+        return Outcome{Outcome::Kind::noElevator, elevator_};
+    }
+    return std::nullopt;
+}
+
+QString SystemInputAccess::manualGrantCommand() {
+    const auto helper = helperFolder_ / grantHelper;
+    if (isRootsOwn(helper)) {
+        return QStringLiteral("sudo ") + QString::fromStdString(helper.string());
+    }
+    // The same steps in one line: the rule's lines hold no single quote.
+    QString lines;
+    for (const QString& line : ruleText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        lines += QStringLiteral(" '") + line + QLatin1Char('\'');
+    }
+    return QStringLiteral("printf '%s\\n'") + lines + QStringLiteral(" | sudo tee ") + ruleFile() +
+           QStringLiteral(" >/dev/null && sudo udevadm control --reload-rules && sudo udevadm "
+                          "trigger --subsystem-match=input --action=change");
+}
+
+bool SystemInputAccess::hasInstalledGrant() {
+    return QFileInfo::exists(ruleFile());
+}
+
 void SystemInputAccess::requestAccess() {
-    runElevated(grantCommand());
+    runElevated(Request::grant, grantCommand());
 }
 
 void SystemInputAccess::revokeAccess() {
-    runElevated(revokeCommand());
+    runElevated(Request::revoke, revokeCommand());
 }
 
-void SystemInputAccess::runElevated(const QStringList& command) {
+InputAccess::Outcome SystemInputAccess::outcomeOf(int exitCode, const QByteArray& errorOutput) {
+    // The first line that says something; pkexec's own start with this.
+    static const QString pkexecPrefix = QStringLiteral("Error executing command as another user: ");
+    QString detail;
+    for (const QByteArray& line : errorOutput.split('\n')) {
+        detail = QString::fromUtf8(line).trimmed();
+        if (!detail.isEmpty()) {
+            break;
+        }
+    }
+    if (detail.startsWith(pkexecPrefix)) {
+        detail = detail.mid(pkexecPrefix.size());
+    }
+    detail.truncate(300);
+    switch (exitCode) {
+    case 0:
+        return {Outcome::Kind::completed, {}};
+    case 126:
+        return {Outcome::Kind::dismissed, detail};
+    case 127:
+        if (detail.contains(QStringLiteral("authentication agent"), Qt::CaseInsensitive)) {
+            return {Outcome::Kind::noAgent, detail};
+        }
+        return {Outcome::Kind::refused, detail};
+    default:
+        return {Outcome::Kind::refused, detail};
+    }
+}
+
+void SystemInputAccess::runElevated(Request request, const QStringList& command) {
     if (promptStillOpen()) {
         return;
     }
-    qint64 pid = 0;
-    openPrompt_ = QProcess::startDetached(elevator_, command, QString(), &pid) ? pid : 0;
+    prompt_ = std::make_unique<QProcess>();
+    QProcess* prompt = prompt_.get();
+    prompt->setProcessChannelMode(QProcess::SeparateChannels);
+    prompt->setStandardOutputFile(QProcess::nullDevice());
+    prompt->setStandardInputFile(QProcess::nullDevice());
+    // Reported once the event loop runs again, never from inside the click that started it.
+    QObject::connect(prompt, &QProcess::errorOccurred, prompt,
+                     [this, request, prompt](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             const QString reason = prompt->errorString();
+                             QMetaObject::invokeMethod(
+                                 prompt,
+                                 [this, request, reason] {
+                                     report(request, {Outcome::Kind::noElevator, reason});
+                                 },
+                                 Qt::QueuedConnection);
+                         }
+                     });
+    QObject::connect(prompt, &QProcess::finished, prompt,
+                     [this, request, prompt](int exitCode, QProcess::ExitStatus status) {
+                         const QByteArray errors = prompt->readAllStandardError();
+                         report(request, status == QProcess::NormalExit
+                                             ? outcomeOf(exitCode, errors)
+                                             : Outcome{Outcome::Kind::refused,
+                                                       QString::fromUtf8(errors).trimmed()});
+                     });
+    prompt->start(elevator_, command);
 }
 
 bool SystemInputAccess::promptStillOpen() const {
-    if (openPrompt_ <= 0) {
-        return false;
-    }
-    // Detached, so this process cannot wait for it; its state says whether it still runs (a
-    // zombie has ended, and waits for a reaper that may never come in a container).
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(openPrompt_));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray line = stat.read(512);
-    const qsizetype afterName = line.lastIndexOf(')');
-    return afterName >= 0 && afterName + 2 < line.size() && line.at(afterName + 2) != 'Z' &&
-           line.at(afterName + 2) != 'X';
+    return prompt_ != nullptr && prompt_->state() != QProcess::NotRunning;
 }
 
 void SystemInputAccess::openSettingsPage() {

@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <memory>
+
+class QProcess;
 
 // Input access on Linux: a keyboard event device under /dev/input that this user can read, or an
 // X11 session (whose server hands out key events without asking). Asking for access installs a
@@ -16,6 +19,10 @@
 // write to (a build tree, ~/.local) could have been changed by anything running as the user, so
 // it is not run at all: the same fixed steps run through pkexec's shell instead, after the user has
 // seen the exact rule (grantToConfirm()).
+//
+// The prompt runs as a child of this program, so that its end is known: a missing pkexec, no
+// polkit agent to show the prompt, a refusal or failed steps are reported with pkexec's or the
+// helper's own words, and access is read again as soon as it is over.
 class SystemInputAccess : public InputAccess {
 public:
     // `helperFolder` holds the helpers: by default <installation>/libexec/tastolino, beside the
@@ -25,12 +32,16 @@ public:
     // be anything the user's programs put there, showing a password prompt of its own.
     explicit SystemInputAccess(std::filesystem::path helperFolder = defaultHelperFolder(),
                                QString elevator = QStringLiteral("/usr/bin/pkexec"));
+    ~SystemInputAccess() override;
     static std::filesystem::path defaultHelperFolder();
 
     bool hasListenAccess() override;
     QString grantToConfirm() override;
+    std::optional<Outcome> grantCannotStart() override;
+    QString manualGrantCommand() override;
     void requestAccess() override;
     void revokeAccess() override;
+    bool hasInstalledGrant() override;
     void openSettingsPage() override;
 
     static QString ruleFile();
@@ -44,15 +55,19 @@ public:
     QStringList grantCommand() const;
     QStringList revokeCommand() const;
 
+    // What an ended prompt amounts to, from pkexec's exit status and what it or the helper wrote
+    // to the error output (pkexec: 126 when dismissed, 127 when not authorized or no agent).
+    static Outcome outcomeOf(int exitCode, const QByteArray& errorOutput);
+
 private:
     // The helper when it is root's own, else the same steps through pkexec's shell.
     QStringList commandFor(const char* helperName, const QString& steps) const;
     // Starts `command` as root unless an earlier prompt is still open: a second click on
     // "Grant Access" would otherwise stack a second password prompt on the first.
-    void runElevated(const QStringList& command);
+    void runElevated(Request request, const QStringList& command);
     bool promptStillOpen() const;
 
     std::filesystem::path helperFolder_;
     QString elevator_;
-    qint64 openPrompt_ = 0;
+    std::unique_ptr<QProcess> prompt_;
 };
