@@ -91,7 +91,7 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
             continue;
         }
         playable[sample] = true;
-        bank->longestSound_ = std::max(bank->longestSound_, sound->frameCount);
+        bank->longestSound_ = std::max(bank->longestSound_, sound->frameCount());
         bank->soundByPair_[pair] = static_cast<std::int32_t>(bank->sounds_.size());
         bank->sounds_.push_back(std::move(*sound));
     }

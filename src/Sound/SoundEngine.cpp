@@ -2,6 +2,7 @@
 
 #include "Core/SharedInstance.h"
 #include "Sound/KeyCodeMapper.h"
+#include "platform/process/ProcessMemory.h"
 
 #include <utility>
 
@@ -213,6 +214,8 @@ void SoundEngine::runLoader() {
         installBank(std::move(rendered), newProfile);
         installedProfileGeneration = request.profileGeneration;
         standingIn = false;
+        // The sounds just replaced were megabytes.
+        ProcessMemory::returnFreedMemory();
         guard.lock();
         loadedGeneration = request.generation;
         if (loadedGeneration == requested.generation && previewWhenLoaded) {
@@ -285,7 +288,7 @@ void SoundEngine::play(std::uint16_t keyCode) {
             }
         }
         if (sound >= 0) {
-            length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount;
+            length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount();
             playsInFlight.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -334,7 +337,7 @@ void SoundEngine::playPreviewNow() {
             return;
         }
         voice = pools.front().firstVoice;
-        length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount;
+        length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount();
         playsInFlight.fetch_add(1, std::memory_order_relaxed);
     }
     startVoice(voice, sound, length);

@@ -79,16 +79,13 @@ void VoiceMixer::mix(float* out, int frames) {
         const RenderedSound& sound = sounds[static_cast<std::size_t>(index)];
         const std::uint32_t position = voice.position.load(std::memory_order_relaxed);
         const std::uint32_t count =
-            std::min(static_cast<std::uint32_t>(frames), sound.frameCount - position);
-        const float scale = gain * sound.scale;
-        const std::int16_t* from = sound.frames.data() + 2 * std::size_t{position};
-        for (std::size_t i = 0; i < 2 * std::size_t{count}; ++i) {
-            out[i] += scale * static_cast<float>(from[i]);
-        }
-        if (position + count >= sound.frameCount) {
+            std::min(static_cast<std::uint32_t>(frames), sound.frameCount() - position);
+        sound.addTo(out, position, count, gain);
+        if (position + count >= sound.frameCount()) {
             voice.sound.store(-1, std::memory_order_relaxed);
         } else {
             voice.position.store(position + count, std::memory_order_relaxed);
         }
     }
 }
+

@@ -223,13 +223,5 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
         }
     }
 
-    RenderedSound sound;
-    sound.frameCount = static_cast<std::uint32_t>(frames);
-    sound.scale = peak / 32767.0f;
-    sound.frames.resize(frames * 2);
-    const float toSteps = peak > 0.0f ? 32767.0f / peak : 0.0f;
-    for (std::size_t i = 0; i < frames * 2; ++i) {
-        sound.frames[i] = static_cast<std::int16_t>(std::lrint(scratch_[i] * toSteps));
-    }
-    return sound;
+    return RenderedSound::encode(scratch_.data(), static_cast<std::uint32_t>(frames));
 }
