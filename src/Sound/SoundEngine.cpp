@@ -30,10 +30,8 @@ std::unique_ptr<SoundEngine> SoundEngine::makeLoopback(std::filesystem::path res
 
 SoundEngine::SoundEngine(bool loopback, int sampleRate, std::filesystem::path folder)
     : resourceFolder(std::move(folder)), profile(SoundProfile::standard(SoundProfileID::default_)) {
-    auto mix = [this](float* out, int frames) {
-        mixer.mix(out, frames);
-    };
-    engine = loopback ? AudioOutput::loopback(sampleRate, mix) : AudioOutput::systemDefault(mix);
+    engine =
+        loopback ? AudioOutput::loopback(sampleRate, mixer) : AudioOutput::systemDefault(mixer);
     setupEngine();
     loader = std::thread([this] { runLoader(); });
     reloadProfile(SoundProfileID::default_);

@@ -89,3 +89,39 @@ void VoiceMixer::mix(float* out, int frames) {
     }
 }
 
+bool VoiceMixer::startInPast(float* span, int back) {
+    const std::unique_lock guard(swapLock_, std::try_to_lock);
+    if (!guard.owns_lock() || current_ == nullptr || current_->bank == nullptr || back <= 0) {
+        return false; // the starts wait for the next mix
+    }
+    const auto& sounds = current_->bank->sounds();
+    const float gain = gain_.load(std::memory_order_relaxed);
+    const auto length = static_cast<std::uint32_t>(back);
+    bool changed = false;
+    for (Voice& voice : current_->voices) {
+        const std::uint64_t request = voice.request.load(std::memory_order_acquire);
+        if (request == voice.seen.load(std::memory_order_relaxed)) {
+            continue;
+        }
+        voice.seen.store(request, std::memory_order_relaxed);
+        changed = true;
+        // What the voice played over the span is cut: taken out again.
+        const std::int32_t old = voice.sound.load(std::memory_order_relaxed);
+        if (old >= 0) {
+            const std::uint32_t played = voice.position.load(std::memory_order_relaxed);
+            const std::uint32_t inSpan = std::min(played, length);
+            sounds[static_cast<std::size_t>(old)].addTo(span + 2 * std::size_t{length - inSpan},
+                                                        played - inSpan, inSpan, -gain);
+        }
+        const std::int32_t index = static_cast<std::int32_t>(request & soundBits);
+        const RenderedSound& sound = sounds[static_cast<std::size_t>(index)];
+        sound.addTo(span, 0, length, gain);
+        if (length >= sound.frameCount()) {
+            voice.sound.store(-1, std::memory_order_relaxed);
+        } else {
+            voice.sound.store(index, std::memory_order_relaxed);
+            voice.position.store(length, std::memory_order_relaxed);
+        }
+    }
+    return changed;
+}

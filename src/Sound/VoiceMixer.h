@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sound/SoundBank.h"
+#include "platform/audio/MixSource.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,13 +14,14 @@
 // voice and sample, and nothing at all while it is quiet.
 //
 // Threads: install() belongs to the owner; start() may come from any thread (key presses, the
-// preview) and never waits; mix() runs on one thread at a time (the output's) and never waits
+// preview) and never waits; mix() and startInPast() run on one thread at a time (the output's, or
+// a key press's while it holds the output) and never wait
 // either: while an install is swapping the voices (which cuts everything anyway) it gives
 // silence.
-class VoiceMixer {
+class VoiceMixer final : public MixSource {
 public:
     VoiceMixer();
-    ~VoiceMixer();
+    ~VoiceMixer() override;
     VoiceMixer(const VoiceMixer&) = delete;
     VoiceMixer& operator=(const VoiceMixer&) = delete;
 
@@ -35,7 +37,10 @@ public:
     void setGain(float gain);
 
     // Writes the next `frames` frames, interleaved stereo.
-    void mix(float* out, int frames);
+    void mix(float* out, int frames) override;
+    // Starts what was asked for since the last mix `back` frames ago (cutting what those voices
+    // played from there), correcting the last `back` frames mixed in `span`.
+    bool startInPast(float* span, int back) override;
 
 private:
     struct Voice {

@@ -16,16 +16,16 @@ constexpr auto serverTimeout = std::chrono::milliseconds(1500);
 
 } // namespace
 
-std::unique_ptr<AudioOutput> AudioOutput::systemDefault(RenderFunction render) {
-    return std::unique_ptr<AudioOutput>(new AudioOutput(false, 0, std::move(render)));
+std::unique_ptr<AudioOutput> AudioOutput::systemDefault(MixSource& source) {
+    return std::unique_ptr<AudioOutput>(new AudioOutput(false, 0, source));
 }
 
-std::unique_ptr<AudioOutput> AudioOutput::loopback(int sampleRate, RenderFunction render) {
-    return std::unique_ptr<AudioOutput>(new AudioOutput(true, sampleRate, std::move(render)));
+std::unique_ptr<AudioOutput> AudioOutput::loopback(int sampleRate, MixSource& source) {
+    return std::unique_ptr<AudioOutput>(new AudioOutput(true, sampleRate, source));
 }
 
-AudioOutput::AudioOutput(bool loopback, int sampleRate, RenderFunction render)
-    : loopback_(loopback), render_(std::move(render)), sampleRate_(sampleRate) {}
+AudioOutput::AudioOutput(bool loopback, int sampleRate, MixSource& source)
+    : loopback_(loopback), source_(source), sampleRate_(sampleRate) {}
 
 AudioOutput::~AudioOutput() {
     close();
@@ -67,7 +67,7 @@ bool AudioOutput::open() {
     // Corked until something wakes it, so it asks for no frames before the owner is ready.
     serverConnected_.store(true, std::memory_order_release);
     stream_ = PulseAudioStream::connect(
-        render_, [this] { serverConnected_.store(false, std::memory_order_release); },
+        source_, [this] { serverConnected_.store(false, std::memory_order_release); },
         PulseAudioStream::defaultOptions(), serverTimeout);
     if (stream_ != nullptr) {
         serverSeen_ = true;
@@ -79,7 +79,7 @@ bool AudioOutput::open() {
         // The server is restarting: wait for it rather than settle on another device.
         return false;
     }
-    device_ = OpenALDeviceStream::open(render_);
+    device_ = OpenALDeviceStream::open(source_);
     if (device_ == nullptr) {
         return false;
     }
@@ -112,7 +112,7 @@ void AudioOutput::render(float* out, int frames) {
         std::fill(out, out + std::size_t{2} * static_cast<std::size_t>(frames), 0.0f);
         return;
     }
-    render_(out, frames);
+    source_.mix(out, frames);
 }
 
 bool AudioOutput::isMixing() const {

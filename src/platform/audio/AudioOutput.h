@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/audio/MixSource.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,24 +12,22 @@ class OpenALDeviceStream;
 class PulseAudioStream;
 
 // Where the program's mix goes: the system's output, or memory (a loopback that renders on
-// request, for tests and the command-line renderer). The owner's render function mixes; the
-// output asks it for frames only while something sounds.
+// request, for tests and the command-line renderer). The owner's mix source mixes; the output asks
+// it for frames only while something sounds.
 //
 // The system's output is, where a PulseAudio (or PipeWire) server answers, our own low-latency
 // stream to it; elsewhere OpenAL Soft's default device (ALSA, JACK, ...). Once a server was in
 // use, a lost output is looked for on a server again: it restarts in a moment.
 //
 // Threads: isRunning() may be called from any thread, and wake() from any thread while nothing
-// opens or closes the output; everything else belongs to the owner, who serialises it. The render
-// function runs on the output's thread, or inside wake(), one call at a time.
+// opens or closes the output; everything else belongs to the owner, who serialises it. The source
+// is called on the output's thread, or inside wake(), one call at a time; it must outlive the
+// output.
 class AudioOutput {
 public:
-    // Mixes `frames` frames of interleaved stereo float into `out`.
-    using RenderFunction = std::function<void(float* out, int frames)>;
-
     // Not opened yet; start() opens it.
-    static std::unique_ptr<AudioOutput> systemDefault(RenderFunction render);
-    static std::unique_ptr<AudioOutput> loopback(int sampleRate, RenderFunction render);
+    static std::unique_ptr<AudioOutput> systemDefault(MixSource& source);
+    static std::unique_ptr<AudioOutput> loopback(int sampleRate, MixSource& source);
 
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
@@ -45,8 +44,8 @@ public:
     bool start();
     void close();
 
-    // Something started that sounds for `frames` frames: mix at least that long, starting at once
-    // if the output was resting.
+    // Something started that sounds for `frames` frames: mix at least that long, and let it be
+    // heard as soon as the output can (at once if it was resting; ahead of what is queued if not).
     void wake(std::int64_t frames);
 
     // Loopback only: mixes `frames` frames of interleaved stereo float into `out`; others fill
@@ -61,11 +60,11 @@ public:
     bool isMixing() const;
 
 private:
-    AudioOutput(bool loopback, int sampleRate, RenderFunction render);
+    AudioOutput(bool loopback, int sampleRate, MixSource& source);
     bool open();
 
     const bool loopback_;
-    const RenderFunction render_;
+    MixSource& source_;
     int sampleRate_;
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::atomic<bool> loopbackOpen_{false};

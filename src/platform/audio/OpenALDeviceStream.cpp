@@ -26,8 +26,8 @@ constexpr int quietHoldMilliseconds = 100;
 
 } // namespace
 
-std::unique_ptr<OpenALDeviceStream> OpenALDeviceStream::open(RenderFunction render) {
-    std::unique_ptr<OpenALDeviceStream> stream(new OpenALDeviceStream(std::move(render)));
+std::unique_ptr<OpenALDeviceStream> OpenALDeviceStream::open(MixSource& source) {
+    std::unique_ptr<OpenALDeviceStream> stream(new OpenALDeviceStream(source));
     if (!stream->create()) {
         return nullptr;
     }
@@ -35,7 +35,7 @@ std::unique_ptr<OpenALDeviceStream> OpenALDeviceStream::open(RenderFunction rend
     return stream;
 }
 
-OpenALDeviceStream::OpenALDeviceStream(RenderFunction render) : render_(std::move(render)) {}
+OpenALDeviceStream::OpenALDeviceStream(MixSource& source) : mix_(source) {}
 
 bool OpenALDeviceStream::create() {
     device_ = alcOpenDevice(nullptr);
@@ -112,7 +112,7 @@ void OpenALDeviceStream::wake(std::int64_t minimumFrames) {
 
 bool OpenALDeviceStream::queueNext(std::uint32_t buffer) {
     const std::size_t samples = 2 * static_cast<std::size_t>(periodFrames_);
-    render_(scratch_.get(), periodFrames_);
+    mix_.mix(scratch_.get(), periodFrames_);
     float peak = 0.0f;
     for (std::size_t i = 0; i < samples; ++i) {
         peak = std::max(peak, std::fabs(scratch_[i]));

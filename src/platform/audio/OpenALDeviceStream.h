@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/audio/MixSource.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,19 +14,17 @@
 struct ALCdevice_struct;
 struct ALCcontext_struct;
 
-// Plays what a render function mixes on OpenAL Soft's default device (ALSA, JACK, ...), for
+// Plays what a mix source mixes on OpenAL Soft's default device (ALSA, JACK, ...), for
 // systems without a sound server: one stereo source fed with a few short buffers by a thread of
 // its own. That thread sleeps without a timeout while nothing sounds and refills the buffers as
 // the device plays them while something does.
 //
-// Threads: wake(), isConnected() and isPlaying() may be called from any thread. The render
-// function runs on the stream's thread only, never after the destructor returned.
+// Threads: wake(), isConnected() and isPlaying() may be called from any thread. The source is
+// called on the stream's thread only, never after the destructor returned.
 class OpenALDeviceStream {
 public:
-    using RenderFunction = std::function<void(float* out, int frames)>;
-
-    // Nothing when no device opens.
-    static std::unique_ptr<OpenALDeviceStream> open(RenderFunction render);
+    // Nothing when no device opens. The source must outlive the stream.
+    static std::unique_ptr<OpenALDeviceStream> open(MixSource& source);
 
     ~OpenALDeviceStream();
     OpenALDeviceStream(const OpenALDeviceStream&) = delete;
@@ -42,14 +41,14 @@ public:
     std::optional<std::chrono::nanoseconds> latency() const;
 
 private:
-    explicit OpenALDeviceStream(RenderFunction render);
+    explicit OpenALDeviceStream(MixSource& source);
     bool create();
     void run();
     // Renders one buffer's worth and queues it; returns whether it was quiet.
     bool queueNext(std::uint32_t buffer);
     void drain();
 
-    const RenderFunction render_;
+    MixSource& mix_;
     ALCdevice_struct* device_ = nullptr;
     ALCcontext_struct* context_ = nullptr;
     std::uint32_t source_ = 0;

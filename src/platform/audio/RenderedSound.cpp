@@ -9,6 +9,15 @@ namespace {
 // under the peak: a block's rounding error is 48 dB under the block's own peak.
 constexpr float quietPart = 0.015849f; // -36 dB
 
+// out[i] += scale * in[i]: the loop that runs while keys sound (built with full optimisation,
+// which turns it into vector instructions).
+template <typename Sample>
+void addScaled(float* out, const Sample* in, std::size_t count, float scale) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] += scale * static_cast<float>(in[i]);
+    }
+}
+
 float peakOf(const float* samples, std::size_t count) {
     float peak = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
@@ -60,11 +69,8 @@ void RenderedSound::addTo(float* out, std::uint32_t from, std::uint32_t count, f
     if (at < headFrames_) {
         const std::uint32_t last = std::min(end, headFrames_);
         const float scale = gain * headStep_;
-        const std::int16_t* samples = head_.data() + std::size_t{2} * at;
         const std::size_t n = std::size_t{2} * (last - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] += scale * static_cast<float>(samples[i]);
-        }
+        addScaled(out, head_.data() + std::size_t{2} * at, n, scale);
         out += n;
         at = last;
     }
@@ -73,11 +79,8 @@ void RenderedSound::addTo(float* out, std::uint32_t from, std::uint32_t count, f
         const std::uint32_t block = offset / blockFrames;
         const std::uint32_t last = std::min(end, headFrames_ + (block + 1) * blockFrames);
         const float scale = gain * tailSteps_[block];
-        const std::int8_t* samples = tail_.data() + std::size_t{2} * offset;
         const std::size_t n = std::size_t{2} * (last - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] += scale * static_cast<float>(samples[i]);
-        }
+        addScaled(out, tail_.data() + std::size_t{2} * offset, n, scale);
         out += n;
         at = last;
     }
