@@ -2,6 +2,7 @@
 
 #include "Sound/KeyCodeMapper.h"
 #include "platform/audio/KeySoundRenderer.h"
+#include "platform/audio/KeySoundRendererCache.h"
 
 #include <algorithm>
 
@@ -18,7 +19,8 @@ std::size_t slot(KeyCategory category) {
 
 std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, bool spatial,
                                                    int sampleRate, int voicesPerPool,
-                                                   const std::function<bool()>& cancelled) {
+                                                   const std::function<bool()>& cancelled,
+                                                   KeySoundRendererCache* renderers) {
     auto bank = std::make_shared<SoundBank>();
     bank->spatial_ = spatial;
     bank->sampleRate_ = sampleRate > 0 ? sampleRate : fallbackRate;
@@ -71,9 +73,19 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
         wanted[normal.front() * bank->placeCount_ + bank->previewPlace_] = true;
     }
 
+    if (cancelled && cancelled()) {
+        return nullptr;
+    }
     // Renderers open even with nothing to render: they tell whether head-related filtering runs.
-    const auto renderer =
-        KeySoundRenderer::open(bank->sampleRate_, spatial, spatial ? spatialReverbBlend : 0.0f);
+    std::unique_ptr<KeySoundRenderer> opened;
+    KeySoundRenderer* renderer = nullptr;
+    const float blend = spatial ? spatialReverbBlend : 0.0f;
+    if (renderers != nullptr) {
+        renderer = renderers->get(bank->sampleRate_, spatial, blend);
+    } else {
+        opened = KeySoundRenderer::open(bank->sampleRate_, spatial, blend);
+        renderer = opened.get();
+    }
     bank->hrtf_ = spatial && renderer != nullptr && renderer->hrtfActive();
     bank->soundByPair_.assign(wanted.size(), -1);
     std::vector<bool> playable(sampleCount, false);

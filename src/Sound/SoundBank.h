@@ -5,6 +5,8 @@
 #include "Sound/SoundContent.h"
 #include "platform/audio/RenderedSound.h"
 
+class KeySoundRendererCache;
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,11 +32,13 @@ public:
     // The reverb's share of a spatial sound.
     static constexpr float spatialReverbBlend = 0.1f;
 
-    // Renders the content; nothing once `cancelled` answers true (asked between sounds). A sample
-    // that cannot be rendered is left out like one that would not decode.
+    // Renders the content; nothing once `cancelled` answers true (asked before and between
+    // sounds). A sample that cannot be rendered is left out like one that would not decode. The
+    // renderer comes from `renderers` when given (kept for the next render), else is opened anew.
     static std::shared_ptr<const SoundBank> render(const SoundContent& content, bool spatial,
                                                    int sampleRate, int voicesPerPool,
-                                                   const std::function<bool()>& cancelled);
+                                                   const std::function<bool()>& cancelled,
+                                                   KeySoundRendererCache* renderers = nullptr);
 
     // The category's pools in the order it takes turns over them.
     const std::vector<Pool>& categoryPools(KeyCategory category) const {

@@ -2,6 +2,7 @@
 
 #include "Core/SharedInstance.h"
 #include "Sound/KeyCodeMapper.h"
+#include "platform/audio/KeySoundRendererCache.h"
 #include "platform/process/ProcessMemory.h"
 
 #include <utility>
@@ -149,8 +150,18 @@ void SoundEngine::runLoader() {
     // Until the first requested sounds are in, whatever plays only stands in for them.
     bool standingIn = true;
 
+    // Kept while requests follow each other, closed once all are in.
+    KeySoundRendererCache renderers;
+
     std::unique_lock guard(loaderLock);
     for (;;) {
+        if (!stopLoader && loadedGeneration == requested.generation) {
+            guard.unlock();
+            renderers.clear();
+            // The renderers and the sounds just replaced were megabytes.
+            ProcessMemory::returnFreedMemory();
+            guard.lock();
+        }
         loaderWake.wait(guard,
                         [this] { return stopLoader || loadedGeneration != requested.generation; });
         if (stopLoader) {
@@ -180,14 +191,16 @@ void SoundEngine::runLoader() {
             request.profileGeneration != installedProfileGeneration) {
             // At start nothing sounds yet, and placed sounds take a moment to render: the plain
             // ones, ready in a few milliseconds, play until the placed ones are in.
-            if (auto plain = SoundBank::render(content, false, rate, playersPerSample, {})) {
+            if (auto plain =
+                    SoundBank::render(content, false, rate, playersPerSample, {}, &renderers)) {
                 installBank(std::move(plain), true);
                 installedProfileGeneration = request.profileGeneration;
             }
         }
-        auto rendered = SoundBank::render(content, request.spatial, rate, playersPerSample, [&] {
-            return latestGeneration.load(std::memory_order_relaxed) != request.generation;
-        });
+        auto rendered = SoundBank::render(
+            content, request.spatial, rate, playersPerSample,
+            [&] { return latestGeneration.load(std::memory_order_relaxed) != request.generation; },
+            &renderers);
         if (rendered && request.spatial) {
             hrtfAvailable.store(rendered->hrtfActive(), std::memory_order_relaxed);
         }
@@ -212,8 +225,6 @@ void SoundEngine::runLoader() {
         installBank(std::move(rendered), newProfile);
         installedProfileGeneration = request.profileGeneration;
         standingIn = false;
-        // The sounds just replaced were megabytes.
-        ProcessMemory::returnFreedMemory();
         guard.lock();
         loadedGeneration = request.generation;
         if (loadedGeneration == requested.generation && previewWhenLoaded) {

@@ -46,8 +46,12 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     });
 
     long switches = 0;
+    // Three seconds, and at least a dozen switches on a slow machine (each third one waits for new
+    // sounds to go in).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((std::chrono::steady_clock::now() < end || switches <= 12) &&
+           std::chrono::steady_clock::now() < limit) {
         engine->reloadProfile(switches % 2 ? SoundProfileID::thock : SoundProfileID::mxBlue);
         engine->setSpatialAudioEnabled(switches % 3 != 0);
         engine->playPreview();
