@@ -181,7 +181,11 @@ BENCHMARK(BM_mixWhileTyping_plain)
 // press path that only retries now and then.
 void BM_openWithoutDevice(benchmark::State& state) {
     for (auto _ : state) {
-        auto output = AudioOutput::systemDefault();
+        struct Silence final : MixSource {
+            void mix(float* out, int frames) override { std::fill(out, out + 2 * frames, 0.0f); }
+            bool startInPast(float*, int) override { return false; }
+        } silence;
+        auto output = AudioOutput::systemDefault(silence);
         if (output->start()) {
             state.SkipWithError("this machine has an output device");
             break;

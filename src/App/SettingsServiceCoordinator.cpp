@@ -134,6 +134,8 @@ void SettingsServiceCoordinator::syncSound() {
 void SettingsServiceCoordinator::syncKeyboardMonitor() {
     const bool listen = monitorShouldListen();
     monitor_.setMonitoringActive(listen);
+    // Key records wake the main thread: only while the overlay shows them.
+    monitor_.setDeliversKeyRecords(visualizerShouldShow());
     if (listen) {
         monitor_.start();
     } else {

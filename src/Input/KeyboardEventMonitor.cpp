@@ -4,16 +4,7 @@
 #include "platform/threads/CurrentThread.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
-
-namespace {
-
-// The thread re-reads whether it should go on after every pass, so a stop is honoured within one
-// pass even if the wake-up were lost.
-constexpr std::chrono::milliseconds passDuration{250};
-
-} // namespace
 
 struct KeyboardEventMonitor::TapThread {
     // Turns true as the thread's very last use of anything shared with the monitor.
@@ -37,6 +28,10 @@ KeyboardEventMonitor::~KeyboardEventMonitor() {
 void KeyboardEventMonitor::setMonitoringActive(bool active) {
     std::lock_guard lock(stateLock);
     monitoringActive = active;
+}
+
+void KeyboardEventMonitor::setDeliversKeyRecords(bool delivers) {
+    deliversKeyRecords.store(delivers, std::memory_order_relaxed);
 }
 
 bool KeyboardEventMonitor::isMonitoringActive() {
@@ -124,6 +119,9 @@ void KeyboardEventMonitor::runEventTap(const std::shared_ptr<TapThread>& thread)
 
     if (source) {
         {
+            // Published under the lock that stop() reads it under: a stop either comes before
+            // (and this thread sees it below) or finds the source and wakes it. A wake-up is never
+            // lost, so the passes wait for input without a timeout.
             std::lock_guard lock(stateLock);
             runLoop = source;
         }
@@ -134,7 +132,7 @@ void KeyboardEventMonitor::runEventTap(const std::shared_ptr<TapThread>& thread)
                     break;
                 }
             }
-            source->runOnce(passDuration, &KeyboardEventMonitor::handleEvent, this);
+            source->runOnce(KeyEventSource::noTimeout, &KeyboardEventMonitor::handleEvent, this);
         }
     }
 
@@ -159,13 +157,19 @@ void KeyboardEventMonitor::handleEvent(KeyEventType type, std::uint16_t keyCode,
     if (!monitor || !monitor->isMonitoringActive()) {
         return;
     }
+    // Without anything that shows keys, the main thread is not woken for them.
+    const bool records = monitor->deliversKeyRecords.load(std::memory_order_relaxed);
     switch (type) {
     case KeyEventType::keyDown:
         monitor->consumer.play(keyCode);
-        monitor->keyRecords.post(keyCode, true);
+        if (records) {
+            monitor->keyRecords.post(keyCode, true);
+        }
         break;
     case KeyEventType::keyUp:
-        monitor->keyRecords.post(keyCode, false);
+        if (records) {
+            monitor->keyRecords.post(keyCode, false);
+        }
         break;
     case KeyEventType::modifierDown:
     case KeyEventType::modifierUp:

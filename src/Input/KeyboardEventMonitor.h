@@ -5,6 +5,7 @@
 #include "platform/input/KeyEventSource.h"
 #include "platform/input/SystemKeyEventSource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ public:
 
     // Whether delivered events are acted on; takes effect from the very next event.
     void setMonitoringActive(bool active);
+    // Whether key-downs and key-ups go to the main thread as well (while something shows them);
+    // on by default. Sounds never depend on it. Takes effect from the very next event.
+    void setDeliversKeyRecords(bool delivers);
     // Starts listening unless already listening or without access. First waits for a previous
     // thread to end.
     void start();
@@ -59,6 +63,7 @@ private:
     bool isRunning = false;
     std::mutex stateLock;
     bool monitoringActive = false;
+    std::atomic<bool> deliversKeyRecords{true};
 
     KeyEventConsumer& consumer;
     KeyRecordPoster keyRecords;

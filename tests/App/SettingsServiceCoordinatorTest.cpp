@@ -49,10 +49,14 @@ public:
         router.play(keyCode);
         ++delivered;
     }
-    void recordKeyDown(std::uint16_t keyCode) override { router.recordKeyDown(keyCode); }
+    void recordKeyDown(std::uint16_t keyCode) override {
+        router.recordKeyDown(keyCode);
+        ++recorded;
+    }
     void recordKeyUp(std::uint16_t keyCode) override { router.recordKeyUp(keyCode); }
 
     std::atomic<int> delivered{0};
+    int recorded = 0;
 
 private:
     KeyEventRouter router;
@@ -87,6 +91,8 @@ protected:
                                                                    monitor, visualizer);
         coordinator->start();
         settle(30ms);
+        // The selected profile's sounds are rendered in the background.
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
     }
 
     std::vector<float> render(double seconds) {
@@ -114,9 +120,13 @@ protected:
             const int before = consumer.delivered;
             folder.key("event0", KEY_K, 1);
             folder.key("event0", KEY_K, 0);
+            const int recordedBefore = consumer.recorded;
             ASSERT_TRUE(processEventsUntil([&] { return consumer.delivered > before; }))
                 << "a key on the keyboard does not reach the monitor's consumer";
             EXPECT_EQ(sounded(), expected.keysSound) << "a key from the keyboard";
+            settle(20ms);
+            EXPECT_EQ(consumer.recorded > recordedBefore, expected.overlayShown)
+                << "the main thread hears of keys only while the overlay shows them";
         } else {
             // stop() returns once the source is closed, and start() asks for access at once. A
             // slow machine (sanitizers, a busy CI) may need longer than the settling time for
@@ -175,6 +185,8 @@ TEST_F(SettingsServiceCoordinatorTest, WithoutAccessOnlyTheSoundSettingsApplyUnt
 
     expectAfter([&] { coordinator->start(); }, {false, false, false});
     EXPECT_TRUE(engine->hrtfActive());
+    // Placed sounds take a moment to render.
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
     engine->playPreview();
     EXPECT_NEAR(pitch(), highPitch, highPitch * 0.03) << "the selected profile is loaded";
     engine->playPreview();

@@ -1,6 +1,7 @@
 #include "support/CountingKeySource.h"
 #include "support/FakeKeyboardFolder.h"
 #include "support/RecordingConsumer.h"
+#include "support/ThreadWakeups.h"
 
 #include "Input/KeyboardEventMonitor.h"
 #include "platform/input/EvdevKeyEventSource.h"
@@ -189,6 +190,34 @@ TEST_F(KeyboardEventMonitorTest, ASourceThatCannotOpenLeavesTheMonitorIdleUntilT
     folder.key("event0", KEY_F, 1);
     ASSERT_TRUE(processEventsUntil([&] { return consumer.keyDowns.size() == 1; }));
     EXPECT_EQ(consumer.playedKeys(), (std::vector<std::uint16_t>{3}));
+}
+
+// Listening costs nothing while no key comes: the thread sleeps until input or a stop wakes it.
+// And keys reach the main thread only while something shows them; their sound never waits for
+// that.
+TEST_F(KeyboardEventMonitorTest, AListeningMonitorSleepsAndWakesTheMainThreadOnlyWhenAsked) {
+    folder.plug("event0");
+    startListening();
+    settle(100ms);
+    const auto before = threadWakeups("Zumvex.EventTap");
+    ASSERT_TRUE(before);
+    settle(700ms);
+    EXPECT_EQ(threadWakeups("Zumvex.EventTap"), before) << "the thread woke without input";
+
+    monitor.setDeliversKeyRecords(false);
+    folder.key("event0", KEY_K, 1);
+    folder.key("event0", KEY_K, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return consumer.playedKeys().size() == 1; }));
+    settle(100ms);
+    EXPECT_TRUE(consumer.keyDowns.empty());
+    EXPECT_TRUE(consumer.keyUps.empty());
+
+    monitor.setDeliversKeyRecords(true);
+    folder.key("event0", KEY_L, 1);
+    folder.key("event0", KEY_L, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return consumer.keyUps.size() == 1; }));
+    EXPECT_EQ(consumer.playedKeys(), (std::vector<std::uint16_t>{40, 37}));
+    EXPECT_EQ(consumer.keyDowns, (std::vector<std::uint16_t>{37}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/PulseServer.h"
 #include "support/SampleFixture.h"
 
+#include "Sound/SoundContent.h"
 #include "Sound/SoundEngine.h"
 #include "platform/audio/AudioOutput.h"
 #include "support/TemporaryDirectory.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -82,33 +84,40 @@ constexpr float heard = 0.05f;
 
 TEST_F(SoundEngineSoundServer, TheStreamMixesOnlyWhileSomethingSounds) {
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    auto output = AudioOutput::systemDefault();
+    // A 440 Hz tone of 100 ms from each wake.
+    struct Tone final : MixSource {
+        std::atomic<std::int64_t> left{0};
+        std::int64_t phase = 0;
+        void mix(float* out, int frames) override {
+            for (int i = 0; i < frames; ++i) {
+                const bool sounding = left.fetch_sub(1) > 0;
+                const float value =
+                    sounding
+                        ? 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(phase++) / 48000.f)
+                        : 0.0f;
+                out[2 * i] = value;
+                out[2 * i + 1] = value;
+            }
+        }
+        bool startInPast(float*, int) override { return false; }
+    } tone;
+    auto output = AudioOutput::systemDefault(tone);
     ASSERT_TRUE(output->start());
     ASSERT_TRUE(output->usesSoundServer());
     EXPECT_FALSE(output->isMixing()) << "nothing sounded yet";
 
-    DecodedSample tone;
-    tone.channels = 1;
-    tone.sampleRate = 48000;
-    tone.frameCount = 4800;
-    for (std::uint32_t i = 0; i < tone.frameCount; ++i) {
-        tone.samples.push_back(0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / 48000.f));
-    }
-    const auto voice = output->createVoice(output->createBuffer(tone));
-    ASSERT_NE(voice, AudioOutput::noVoice);
-    output->configureVoice(voice, false);
-
-    // Twice: the second start finds the stream corked and must wake it.
+    // Twice: the second wake finds the stream corked and must uncork it.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const float level = heardOn(server, QStringLiteral("one"), [&] {
-            output->startVoice(voice);
+            tone.left = 4800;
+            output->wake(4800);
             EXPECT_TRUE(output->isMixing());
         });
         EXPECT_GT(level, heard);
         // 100 ms of tone, then quiet: corked well within a second.
         EXPECT_TRUE(eventually([&] { return !output->isMixing(); }, 1s))
-            << "still mixing after the voice ended";
+            << "still mixing after the sound ended";
     }
 }
 
@@ -118,6 +127,7 @@ TEST_F(SoundEngineSoundServer, AKeyPressIsHeardWithSpatialAudioOnAndOff) {
     for (const bool spatial : {true, false}) {
         SCOPED_TRACE(spatial);
         engine->setSpatialAudioEnabled(spatial);
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
         EXPECT_GT(pressHeardOn(QStringLiteral("one")), heard);
     }
 }
@@ -200,6 +210,69 @@ TEST_F(SoundEngineSoundServer, AnEngineGoesAwayCleanlyWhileItsSoundsPlay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
         engine.reset();
     }
+}
+
+// A sample made in memory: a steady tone at a level of its own.
+DecodedSample tone(double pitch, double seconds, float level) {
+    DecodedSample sample;
+    sample.channels = 1;
+    sample.sampleRate = recordingRate;
+    sample.frameCount = static_cast<std::uint32_t>(seconds * recordingRate);
+    for (std::uint32_t i = 0; i < sample.frameCount; ++i) {
+        sample.samples.push_back(level * static_cast<float>(std::sin(2.0 * 3.14159265358979 *
+                                                                     pitch * i / recordingRate)));
+    }
+    return sample;
+}
+
+// While sounds play, the stream keeps tens of milliseconds of mix queued at the server; a key
+// pressed then is heard ahead of that queue, as soon as it would be from a quiet stream.
+TEST_F(SoundEngineSoundServer, AKeyPressedWhileSoundsPlayIsNotQueuedBehindThem) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    engine = SoundEngine::makeSystemDefault(resources.path());
+    engine->setSpatialAudioEnabled(false);
+    // Normal keys take turns: a long quiet hum, then a short loud beep.
+    SoundContent content;
+    content.samples = {tone(300.0, 2.0, 0.04f), tone(1000.0, 0.2, 0.6f)};
+    content.categorySamples[static_cast<std::size_t>(KeyCategory::normal)] = {0, 1};
+    engine->reloadContent([&] { return content; });
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
+
+    std::vector<double> lateness;
+    for (int round = 0; round < 3; ++round) {
+        PulseServer::Recorder recorder(server, QStringLiteral("one"), recordingRate);
+        std::this_thread::sleep_for(100ms);
+        const auto hum = std::chrono::steady_clock::now();
+        engine->play(keyK);
+        std::this_thread::sleep_for(300ms);
+        const auto beep = std::chrono::steady_clock::now();
+        engine->play(keyK);
+        std::this_thread::sleep_for(600ms);
+        const auto recording = recorder.stop();
+
+        auto onset = [&](float level) {
+            for (std::size_t i = 0; i < recording.size(); ++i) {
+                if (std::fabs(recording[i]) > level) {
+                    return static_cast<double>(i / 2) / recordingRate;
+                }
+            }
+            return -1.0;
+        };
+        const double humAt = onset(0.01f);
+        const double beepAt = onset(0.25f);
+        ASSERT_GE(humAt, 0.0);
+        ASSERT_GT(beepAt, humAt);
+        const double pressed = std::chrono::duration<double>(beep - hum).count();
+        lateness.push_back((beepAt - humAt - pressed) * 1000.0);
+        engine->reloadContent([&] { return content; }); // the turns start over
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
+        std::this_thread::sleep_for(200ms);
+    }
+    // The queue is over 40 ms; the beep may come a few milliseconds later than the hum did (it
+    // goes through the server's own buffer), never behind the queue.
+    std::sort(lateness.begin(), lateness.end());
+    EXPECT_LT(lateness[1], 15.0) << "ms later than the hum, median of " << lateness[0] << ", "
+                                 << lateness[1] << ", " << lateness[2];
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 namespace {
 
 // Key presses race profile reloads and spatial switches: a voice chosen by a press may be torn
-// down or rewired by the main thread while the press starts it. Run under ThreadSanitizer too.
+// down by the new sounds going in while the press starts it, and the mixing thread may be playing
+// it. Run under ThreadSanitizer too.
 TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     TemporaryDirectory resources;
     const char* names[] = {"key_01.wav",   "key_02.wav",       "space_01.wav",
@@ -45,11 +46,20 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     });
 
     long switches = 0;
+    // Three seconds, and at least a dozen switches on a slow machine (each third one waits for new
+    // sounds to go in).
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((std::chrono::steady_clock::now() < end || switches <= 12) &&
+           std::chrono::steady_clock::now() < limit) {
         engine->reloadProfile(switches % 2 ? SoundProfileID::thock : SoundProfileID::mxBlue);
         engine->setSpatialAudioEnabled(switches % 3 != 0);
         engine->playPreview();
+        if (switches % 3 == 0) {
+            // New sounds go in only once rendered, and plain ones render in a moment: let them
+            // in now and then while keys are pressed and mixed.
+            ASSERT_TRUE(engine->waitUntilProfileLoaded());
+        }
         ++switches;
     }
     running = false;

@@ -209,4 +209,18 @@ TEST_F(EvdevKeyEventSourceTest, WakeUpFromAnotherThreadEndsAPassPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
 }
 
+// A burst wakes the source once: one pass takes everything that is waiting, far more than one
+// read's worth.
+TEST_F(EvdevKeyEventSourceTest, OnePassTakesEveryRecordThatIsWaiting) {
+    folder.plug("event0");
+    ASSERT_TRUE(passUntil([&] { return source.deviceCount() == 1; }));
+    constexpr int presses = 150; // 600 records with their separators
+    for (int i = 0; i < presses; ++i) {
+        folder.key("event0", KEY_J, 1);
+        folder.key("event0", KEY_J, 0);
+    }
+    pass();
+    EXPECT_EQ(events.size(), 2u * presses);
+}
+
 } // namespace

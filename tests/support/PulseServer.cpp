@@ -10,7 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,16 +139,51 @@ int PulseServer::sinkModule(const QString& sink) {
 }
 
 PulseServer::Recorder::Recorder(const PulseServer&, const QString& sink, int sampleRate) {
-    process_.start(QStringLiteral("parec"),
-                   {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
-                    QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-                    QStringLiteral("--channels=2"),
-                    QStringLiteral("--rate=") + QString::number(sampleRate),
-                    QStringLiteral("--latency-msec=10")});
-    // A null sink plays (silence) all the time, so its monitor sends at once once connected.
-    if (process_.waitForStarted(5000)) {
-        process_.waitForReadyRead(5000);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return;
     }
+    const std::string device = (sink + QStringLiteral(".monitor")).toStdString();
+    const std::string rate = "--rate=" + std::to_string(sampleRate);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::execlp("parec", "parec", "-d", device.c_str(), "--raw", "--format=float32le",
+                 "--channels=2", rate.c_str(), "--latency-msec=10", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid_ < 0) {
+        ::close(fds[0]);
+        return;
+    }
+    // Read as it comes: a pipe that is not drained stops the recording once it is full.
+    std::promise<void> first;
+    auto started = first.get_future();
+    reader_ = std::thread([this, fd = fds[0], first = std::move(first)]() mutable {
+        char buffer[65536];
+        bool told = false;
+        for (;;) {
+            const auto length = ::read(fd, buffer, sizeof buffer);
+            if (length <= 0) {
+                break;
+            }
+            {
+                std::lock_guard guard(mutex_);
+                bytes_.insert(bytes_.end(), buffer, buffer + length);
+            }
+            if (!told) {
+                told = true;
+                first.set_value();
+            }
+        }
+        ::close(fd);
+        if (!told) {
+            first.set_value();
+        }
+    });
+    // A null sink plays (silence) all the time, so its monitor sends at once once connected.
+    started.wait_for(std::chrono::seconds(5));
 }
 
 PulseServer::Recorder::~Recorder() {
@@ -151,13 +191,15 @@ PulseServer::Recorder::~Recorder() {
 }
 
 std::vector<float> PulseServer::Recorder::stop() {
-    if (process_.state() == QProcess::NotRunning) {
+    if (pid_ <= 0) {
         return {};
     }
-    process_.terminate();
-    process_.waitForFinished(5000);
-    const QByteArray bytes = process_.readAllStandardOutput();
-    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    reader_.join();
+    std::lock_guard guard(mutex_);
+    std::vector<float> samples(bytes_.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes_.data(), samples.size() * sizeof(float));
     return samples;
 }

@@ -4,8 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class TemporaryDirectory;
@@ -43,7 +47,10 @@ public:
         std::vector<float> stop();
 
     private:
-        QProcess process_;
+        pid_t pid_ = -1;
+        std::thread reader_;
+        std::mutex mutex_;
+        std::vector<char> bytes_;
     };
 
     const std::filesystem::path& folder() const;

@@ -13,13 +13,15 @@ namespace {
 
 constexpr std::size_t frameBytes = 2 * sizeof(float);
 
-int environmentFrames(const char* name, int fallback) {
+// A length given in frames at 48 kHz, for measuring; the fallback otherwise.
+std::chrono::microseconds environmentLength(const char* name, std::chrono::microseconds fallback) {
     const char* value = std::getenv(name);
     if (value == nullptr) {
         return fallback;
     }
     const int frames = std::atoi(value);
-    return frames >= 16 && frames <= 65536 ? frames : fallback;
+    return frames >= 0 && frames <= 65536 ? std::chrono::microseconds(frames * 1000000LL / 48000)
+                                          : fallback;
 }
 
 // The main loop's lock for one scope.
@@ -57,26 +59,25 @@ void waitFor(pa_threaded_mainloop* mainloop, pa_operation* operation) {
 
 PulseAudioStream::Options PulseAudioStream::defaultOptions() {
     Options options;
-    options.bufferFrames = environmentFrames("TASTOLINO_PULSE_BUFFER_FRAMES", options.bufferFrames);
-    options.requestFrames =
-        environmentFrames("TASTOLINO_PULSE_REQUEST_FRAMES",
-                          std::min(options.requestFrames, options.bufferFrames / 2));
+    options.sinkLatency = environmentLength("TASTOLINO_PULSE_SINK_FRAMES", options.sinkLatency);
+    options.request = environmentLength("TASTOLINO_PULSE_REQUEST_FRAMES", options.request);
+    options.margin = environmentLength("TASTOLINO_PULSE_MARGIN_FRAMES", options.margin);
     return options;
 }
 
-std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(RenderFunction render,
-                                                            LostFunction lost, Options options,
+std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(MixSource& source, LostFunction lost,
+                                                            Options options,
                                                             std::chrono::milliseconds timeout) {
     std::unique_ptr<PulseAudioStream> stream(
-        new PulseAudioStream(std::move(render), std::move(lost), options));
+        new PulseAudioStream(source, std::move(lost), options));
     if (!stream->open(timeout)) {
         return nullptr;
     }
     return stream;
 }
 
-PulseAudioStream::PulseAudioStream(RenderFunction render, LostFunction lost, Options options)
-    : render_(std::move(render)), lost_(std::move(lost)), options_(options) {}
+PulseAudioStream::PulseAudioStream(MixSource& source, LostFunction lost, Options options)
+    : source_(source), lost_(std::move(lost)), options_(options) {}
 
 void PulseAudioStream::markLost() {
     if (connected_.exchange(false, std::memory_order_acq_rel) && lost_) {
@@ -90,9 +91,14 @@ PulseAudioStream::~PulseAudioStream() {
     }
     // For measuring the buffer size: whether the server ever ran dry.
     if (std::getenv("TASTOLINO_AUDIO_STATS") != nullptr && stream_ != nullptr) {
-        std::fprintf(stderr, "audio stream: %d frames buffered, %llu underflows, %llu corks\n",
-                     options_.bufferFrames, static_cast<unsigned long long>(underflows()),
-                     static_cast<unsigned long long>(corks()));
+        std::fprintf(stderr,
+                     "audio stream: %lld frames queued, sink %lld frames, %llu underflows, %llu "
+                     "corks, %llu early starts\n",
+                     static_cast<long long>(queueFrames_),
+                     static_cast<long long>(frames(options_.sinkLatency)),
+                     static_cast<unsigned long long>(underflows()),
+                     static_cast<unsigned long long>(corks()),
+                     static_cast<unsigned long long>(earlyStarts()));
     }
     {
         MainloopLock lock(mainloop_);
@@ -167,20 +173,40 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
     pa_stream_set_state_callback(stream_, &PulseAudioStream::streamStateChanged, this);
     pa_stream_set_write_callback(stream_, &PulseAudioStream::writeRequested, this);
     pa_stream_set_underflow_callback(stream_, &PulseAudioStream::underflowed, this);
+    // The sink keeps `sinkLatency`; the queue ahead of it holds up to two requests more (with an
+    // adjusted latency the server splits the total so: sink, two requests, sink).
+    const std::int64_t sink = frames(options_.sinkLatency);
+    const std::int64_t request = std::max<std::int64_t>(frames(options_.request), 64);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(options_.bufferFrames) * frameBytes;
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(options_.requestFrames) * frameBytes;
+    attributes.tlength = static_cast<std::uint32_t>((2 * request + 2 * sink) * frameBytes);
+    // Playing starts with the first frame written: a sound never waits for more to queue.
+    attributes.prebuf = static_cast<std::uint32_t>(frameBytes);
+    attributes.minreq = static_cast<std::uint32_t>(request * frameBytes);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // The target buffer is the whole latency, the sink's included; the stream starts corked and
-    // follows the default sink (no device named).
+    // The stream starts corked and follows the default sink (no device named).
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
         return false;
     }
-    return waitForReady(timeout);
+    if (!waitForReady(timeout)) {
+        return false;
+    }
+    const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+    queueFrames_ = granted != nullptr ? granted->tlength / frameBytes : 2 * request + sink;
+    // Room for what is queued and what a request adds, several times over.
+    std::size_t history = 1024;
+    while (history < static_cast<std::size_t>(4 * (queueFrames_ + request))) {
+        history *= 2;
+    }
+    history_.assign(2 * history, 0.0f);
+    scratch_.assign(2 * history, 0.0f);
+    return true;
+}
+
+std::int64_t PulseAudioStream::frames(std::chrono::microseconds duration) const {
+    return duration.count() * sampleRate_ / 1000000;
 }
 
 bool PulseAudioStream::waitForReady(std::chrono::milliseconds timeout) {
@@ -259,16 +285,25 @@ void PulseAudioStream::writeRequested(pa_stream*, std::size_t bytes, void* data)
     if (self->corked_.load()) {
         return;
     }
+    // The server asks for what its queue lacks: where it reads follows from that.
+    const auto asked = static_cast<std::int64_t>(bytes / frameBytes);
+    self->anchorRead_ = std::min(
+        self->written_, std::max(self->anchorRead_, self->written_ - (self->queueFrames_ - asked)));
+    self->anchorTime_ = std::chrono::steady_clock::now();
     self->fill(bytes);
 }
 
-void PulseAudioStream::fill(std::size_t bytes) {
+void PulseAudioStream::takeWake() {
     const std::uint64_t sequence = wakeSequence_.load();
     if (sequence != seenSequence_) {
         seenSequence_ = sequence;
         framesToRender_ = std::max(framesToRender_, minimumFrames_.load());
         quietFrames_ = 0;
     }
+}
+
+void PulseAudioStream::fill(std::size_t bytes) {
+    takeWake();
     while (bytes >= frameBytes) {
         void* data = nullptr;
         std::size_t size = bytes;
@@ -281,8 +316,9 @@ void PulseAudioStream::fill(std::size_t bytes) {
             break;
         }
         auto* samples = static_cast<float*>(data);
-        const int frames = static_cast<int>(size / frameBytes);
-        render_(samples, frames);
+        const auto count = static_cast<std::int64_t>(size / frameBytes);
+        source_.mix(samples, static_cast<int>(count));
+        copyToHistory(samples, written_, count);
         float peak = 0.0f;
         for (std::size_t i = 0; i < size / sizeof(float); ++i) {
             peak = std::max(peak, std::fabs(samples[i]));
@@ -290,14 +326,76 @@ void PulseAudioStream::fill(std::size_t bytes) {
         if (pa_stream_write(stream_, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             break;
         }
+        written_ += count;
         bytes -= size;
-        framesToRender_ -= frames;
-        quietFrames_ = peak < options_.quietPeak ? quietFrames_ + frames : 0;
+        afterRender(peak, count);
+        if (corked_.load()) {
+            break;
+        }
     }
-    afterRender();
 }
 
-void PulseAudioStream::afterRender() {
+std::int64_t PulseAudioStream::estimatedReadFrame() const {
+    const auto elapsed = std::chrono::steady_clock::now() - anchorTime_;
+    const std::int64_t advanced =
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * sampleRate_ /
+        1000000;
+    return std::min(written_, anchorRead_ + std::max<std::int64_t>(advanced, 0));
+}
+
+void PulseAudioStream::startAhead() {
+    takeWake();
+    const std::int64_t from = estimatedReadFrame() + frames(options_.margin);
+    const std::int64_t historyFrames = static_cast<std::int64_t>(history_.size() / 2);
+    const std::int64_t back = std::min(written_ - from, historyFrames);
+    if (back <= 0) {
+        // Nothing queued that far ahead: the next frames written carry the new sound, and the
+        // server is waiting for them.
+        const std::size_t writable = pa_stream_writable_size(stream_);
+        if (writable != static_cast<std::size_t>(-1) && writable >= frameBytes) {
+            fill(writable);
+        }
+        return;
+    }
+    const std::int64_t start = written_ - back;
+    copyFromHistory(scratch_.data(), start, back);
+    if (!source_.startInPast(scratch_.data(), static_cast<int>(back))) {
+        return;
+    }
+    copyToHistory(scratch_.data(), start, back);
+    // Rewritten in place: the write index comes back to where it was, for the server and for the
+    // client library's accounting alike.
+    if (pa_stream_write(stream_, scratch_.data(), static_cast<std::size_t>(back) * frameBytes,
+                        nullptr, -back * static_cast<std::int64_t>(frameBytes),
+                        PA_SEEK_RELATIVE) == 0) {
+        earlyStarts_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void PulseAudioStream::copyToHistory(const float* samples, std::int64_t from, std::int64_t count) {
+    const std::size_t size = history_.size() / 2;
+    for (std::int64_t done = 0; done < count;) {
+        const std::size_t at = static_cast<std::size_t>(from + done) & (size - 1);
+        const std::size_t piece = std::min(size - at, static_cast<std::size_t>(count - done));
+        std::copy_n(samples + 2 * done, 2 * piece, history_.data() + 2 * at);
+        done += static_cast<std::int64_t>(piece);
+    }
+}
+
+void PulseAudioStream::copyFromHistory(float* samples, std::int64_t from,
+                                       std::int64_t count) const {
+    const std::size_t size = history_.size() / 2;
+    for (std::int64_t done = 0; done < count;) {
+        const std::size_t at = static_cast<std::size_t>(from + done) & (size - 1);
+        const std::size_t piece = std::min(size - at, static_cast<std::size_t>(count - done));
+        std::copy_n(history_.data() + 2 * at, 2 * piece, samples + 2 * done);
+        done += static_cast<std::int64_t>(piece);
+    }
+}
+
+void PulseAudioStream::afterRender(float peak, std::int64_t count) {
+    framesToRender_ -= count;
+    quietFrames_ = peak < options_.quietPeak ? quietFrames_ + count : 0;
     const std::int64_t holdFrames =
         static_cast<std::int64_t>(sampleRate_) * options_.quietHold.count() / 1000;
     if (framesToRender_ > 0 || quietFrames_ < holdFrames) {
@@ -323,16 +421,20 @@ void PulseAudioStream::cork(bool corked) {
 void PulseAudioStream::wake(std::int64_t minimumFrames) {
     minimumFrames_.store(minimumFrames);
     wakeSequence_.fetch_add(1);
-    if (!corked_.load()) {
+    MainloopLock lock(mainloop_);
+    if (!isConnected()) {
         return;
     }
-    MainloopLock lock(mainloop_);
-    if (!corked_.load() || !isConnected()) {
+    if (!corked_.load()) {
+        startAhead();
         return;
     }
     corked_.store(false);
     cork(false);
-    // The request the server made while the stream was corked: rendered now, with the new voice.
+    // The flush left nothing queued: the server reads at our end.
+    anchorRead_ = written_;
+    anchorTime_ = std::chrono::steady_clock::now();
+    // The request the server made while the stream was corked: rendered now, with the new sound.
     const std::size_t writable = pa_stream_writable_size(stream_);
     if (writable != static_cast<std::size_t>(-1)) {
         fill(writable);

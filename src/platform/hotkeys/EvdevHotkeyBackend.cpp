@@ -69,7 +69,8 @@ void EvdevHotkeyBackend::stop() {
 
 void EvdevHotkeyBackend::run() {
     while (running_) {
-        source_->runOnce(std::chrono::milliseconds(250), &EvdevHotkeyBackend::handleEvent, this);
+        // stop() wakes the source after clearing `running_`, and a wake-up is never lost.
+        source_->runOnce(KeyEventSource::noTimeout, &EvdevHotkeyBackend::handleEvent, this);
     }
 }
 

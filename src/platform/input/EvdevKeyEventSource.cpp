@@ -27,6 +27,9 @@ constexpr std::chrono::milliseconds rescanInterval{500};
 
 constexpr std::size_t bitsPerLong = sizeof(unsigned long) * CHAR_BIT;
 
+// Reads of one device per pass, each of up to EvdevRecordReader::recordsPerRead records.
+constexpr int readsPerPass = 16;
+
 bool testBit(const unsigned long* bits, unsigned bit) {
     return (bits[bit / bitsPerLong] >> (bit % bitsPerLong)) & 1UL;
 }
@@ -207,14 +210,22 @@ void EvdevKeyEventSource::readFolderChanges() {
 }
 
 bool EvdevKeyEventSource::readDevice(Device& device, KeyEventCallback callback, void* userInfo) {
-    const auto length = ::read(device.fd, device.records.space(), device.records.spaceLeft());
-    if (length < 0) {
-        return errno == EAGAIN || errno == EINTR;
+    // Everything the device has waiting, in one wake-up; a device that floods still gets no more
+    // than a bounded share of the pass.
+    for (int reads = 0; reads < readsPerPass; ++reads) {
+        const std::size_t room = device.records.spaceLeft();
+        const auto length = ::read(device.fd, device.records.space(), room);
+        if (length < 0) {
+            return errno == EAGAIN || errno == EINTR;
+        }
+        if (length == 0) {
+            return false;
+        }
+        device.records.consume(static_cast<std::size_t>(length), callback, userInfo);
+        if (static_cast<std::size_t>(length) < room) {
+            return true; // a short read took all there was
+        }
     }
-    if (length == 0) {
-        return false;
-    }
-    device.records.consume(static_cast<std::size_t>(length), callback, userInfo);
     return true;
 }
 
@@ -244,7 +255,8 @@ void EvdevKeyEventSource::runOnce(std::chrono::milliseconds timeout, KeyEventCal
                                   void* userInfo) {
     followSession();
     if (watch < 0) {
-        timeout = std::min(timeout, rescanInterval);
+        timeout = timeout < std::chrono::milliseconds(0) ? rescanInterval
+                                                         : std::min(timeout, rescanInterval);
         if (std::chrono::steady_clock::now() - lastScan >= rescanInterval) {
             watchFolder();
             scanFolder();
@@ -254,7 +266,9 @@ void EvdevKeyEventSource::runOnce(std::chrono::milliseconds timeout, KeyEventCal
         rebuildPollList();
     }
 
-    const int ready = ::poll(pollList.data(), pollList.size(), static_cast<int>(timeout.count()));
+    const int ready =
+        ::poll(pollList.data(), pollList.size(),
+               timeout < std::chrono::milliseconds(0) ? -1 : static_cast<int>(timeout.count()));
     if (ready <= 0) {
         return;
     }

@@ -1,0 +1,101 @@
+"""Key-to-ear latency as a user hears it: keys pressed through XTest by one long-lived client,
+the output recorded from the null sink's monitor with parec, sound onsets found as sharp rises."""
+
+import array
+import subprocess
+import threading
+import time
+
+KEYCODE_A = 38
+
+
+class Recorder:
+    """parec on the sink's monitor; sample i was captured at about t0 + i / rate (monotonic)."""
+
+    def __init__(self, session):
+        self.rate = session.rate
+        self.data = bytearray()
+        self.t0 = None
+        self.process = session.spawn(
+            ["parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--channels=1",
+             f"--rate={self.rate}", "--latency-msec=5"], stdout=subprocess.PIPE)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        while self.t0 is None:
+            time.sleep(0.01)
+
+    def _read(self):
+        while True:
+            chunk = self.process.stdout.read1(65536)
+            if not chunk:
+                return
+            now = time.monotonic()
+            self.data += chunk
+            if self.t0 is None:
+                # The first bytes arrive a moment after they were captured; the same for every
+                # program measured, so it drops out of the figures over the floor.
+                self.t0 = now - len(chunk) / 2 / self.rate
+
+    def samples(self):
+        return array.array("h", bytes(self.data[: len(self.data) // 2 * 2]))
+
+
+def onsets(samples, rate, presses, t0):
+    """For each press, the time of the first sharp rise after it, or None."""
+    window = rate // 1000  # 1 ms
+    peaks = [max(abs(v) for v in samples[i:i + window]) / 32768.0
+             for i in range(0, len(samples) - window, window)]
+    found = []
+    for index, press in enumerate(presses):
+        start = int((press - t0 - 0.02) * 1000)
+        limit = int((presses[index + 1] - t0 - 0.02) * 1000) if index + 1 < len(presses) else \
+            start + 400
+        limit = min(limit, start + 400, len(peaks))
+        background = max(peaks[max(0, start - 20):start] or [0.0])
+        onset = None
+        for w in range(max(0, start), limit):
+            if peaks[w] > max(0.02, 4 * background):
+                # Sharpen to the sample.
+                base = w * window
+                for i in range(base, base + window):
+                    if abs(samples[i]) / 32768.0 > max(0.02, 4 * background):
+                        onset = t0 + i / rate
+                        break
+                break
+        found.append(onset)
+    return found
+
+
+class Presser:
+    def __init__(self, session, helper):
+        self.process = session.spawn([helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+
+    def press(self):
+        self.process.stdin.write(f"{KEYCODE_A}\n")
+        self.process.stdin.flush()
+        return int(self.process.stdout.readline()) / 1e9
+
+
+def measure(recorder, presser, count, interval, idle):
+    """Presses `count` keys `interval` s apart, then one after `idle` s of silence. Returns the
+    regular presses' latencies (ms), the last one's, how many were heard and how many made."""
+    presses = []
+    for _ in range(count):
+        presses.append(presser.press())
+        time.sleep(interval)
+    idle_press = None
+    if idle > 0:
+        time.sleep(idle)
+        idle_press = presser.press()
+        time.sleep(interval)
+    time.sleep(0.3)
+    samples = recorder.samples()
+    all_presses = presses + ([idle_press] if idle_press else [])
+    times = onsets(samples, recorder.rate, all_presses, recorder.t0)
+    latencies = [(t - p) * 1000 for t, p in zip(times, all_presses) if t is not None]
+    regular = [(t - p) * 1000 for t, p in zip(times[:count], presses) if t is not None]
+    idle_latency = None
+    if idle_press and times[-1] is not None:
+        idle_latency = (times[-1] - idle_press) * 1000
+    return regular, idle_latency, len(latencies), len(all_presses)
