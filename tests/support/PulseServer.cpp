@@ -3,10 +3,13 @@
 #include "support/TemporaryDirectory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,10 @@ bool PulseServer::start(const QStringList& sinks) {
         arguments << QStringLiteral("-L")
                   << QStringLiteral("module-null-sink rate=48000 sink_name=") + sink;
     }
+    // A source of its own for the default, set below: left to itself, the server takes the
+    // default sink's monitor, and moves the recordings of that monitor along when the default
+    // sink changes.
+    arguments << QStringLiteral("-L") << QStringLiteral("module-null-source source_name=nothing");
     server_.start(QStringLiteral("pulseaudio"), arguments);
     if (!server_.waitForStarted(5000)) {
         error_ = QStringLiteral("pulseaudio did not start");
@@ -84,6 +91,10 @@ bool PulseServer::start(const QStringList& sinks) {
             return false;
         }
         if (pactl({QStringLiteral("info")})) {
+            if (!pactl({QStringLiteral("set-default-source"), QStringLiteral("nothing")})) {
+                error_ = QStringLiteral("pactl set-default-source failed");
+                return false;
+            }
             return true;
         }
         QThread::msleep(20);
@@ -133,16 +144,27 @@ int PulseServer::sinkModule(const QString& sink) {
     return -1;
 }
 
-PulseServer::Recorder::Recorder(const PulseServer&, const QString& sink, int sampleRate) {
+PulseServer::Recorder::Recorder(const PulseServer& server, const QString& sink, int sampleRate) {
+    // Into a file, not a pipe: nothing reads a pipe while a test sleeps, and a full one (less
+    // than a tenth of a second of sound) holds parec up until it loses what the sink played.
+    static std::atomic<int> recordings{0};
+    file_ = pathOf(server.folder()) + QStringLiteral("/recording-%1.raw").arg(++recordings);
+    process_.setStandardOutputFile(file_);
     process_.start(QStringLiteral("parec"),
                    {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
                     QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
                     QStringLiteral("--channels=2"),
                     QStringLiteral("--rate=") + QString::number(sampleRate),
                     QStringLiteral("--latency-msec=10")});
-    // A null sink plays (silence) all the time, so its monitor sends at once once connected.
+    // A null sink plays (silence) all the time, so its monitor sends soon after connecting: at
+    // the end of the block an idle one renders in advance (up to two seconds).
     if (process_.waitForStarted(5000)) {
-        process_.waitForReadyRead(5000);
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(file_).size() == 0 && clock.elapsed() < 5000 &&
+               process_.state() == QProcess::Running) {
+            QThread::msleep(2);
+        }
     }
 }
 
@@ -156,8 +178,31 @@ std::vector<float> PulseServer::Recorder::stop() {
     }
     process_.terminate();
     process_.waitForFinished(5000);
-    const QByteArray bytes = process_.readAllStandardOutput();
-    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+    std::vector<float> samples = read(0);
+    QFile::remove(file_);
+    return samples;
+}
+
+void PulseServer::Recorder::mark() {
+    // Whole frames of two floats.
+    mark_ = QFileInfo(file_).size() / 8 * 8;
+}
+
+std::vector<float> PulseServer::Recorder::sinceMark() const {
+    return read(mark_);
+}
+
+bool PulseServer::Recorder::isRecording() {
+    return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0);
+}
+
+std::vector<float> PulseServer::Recorder::read(qint64 from) const {
+    QFile file(file_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / 8 * 2);
     std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
 }
