@@ -105,7 +105,7 @@ bool AudioOutput::open() {
         stream_ = PulseAudioStream::connect(
             [this](float* out, int frames) { mix(out, frames); },
             [this] { serverConnected_.store(false, std::memory_order_release); },
-            PulseAudioStream::defaultOptions(), serverTimeout);
+            PulseAudioStream::defaultOptions(), outputDevice_, serverTimeout);
         if (stream_ != nullptr) {
             serverSeen_ = true;
             serverOutput_.store(true, std::memory_order_release);
@@ -390,6 +390,17 @@ void AudioOutput::mix(float* out, int frames) {
         return;
     }
     alcRenderSamplesSOFT(device, out, frames);
+}
+
+void AudioOutput::setOutputDevice(std::string name) {
+    outputDevice_ = std::move(name);
+    if (stream_ != nullptr) {
+        stream_->setSink(outputDevice_);
+    }
+}
+
+std::string AudioOutput::outputDeviceInUse() const {
+    return stream_ != nullptr ? stream_->sinkInUse() : std::string();
 }
 
 bool AudioOutput::isMixing() const {

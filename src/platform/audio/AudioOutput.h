@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;
@@ -80,6 +81,13 @@ public:
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
     // True while the output goes to a sound server through our own stream.
     bool usesSoundServer() const { return stream_ != nullptr; }
+    // The sound server's output to play on, by its stable name; empty for the default output.
+    // Takes effect at once and whenever the output is opened again. OpenAL's own devices always
+    // play on the system's default.
+    void setOutputDevice(std::string name);
+    const std::string& outputDevice() const { return outputDevice_; }
+    // The sound server's output that plays now; empty without one.
+    std::string outputDeviceInUse() const;
     // Our own stream only: false while it is corked for quiet and nothing mixes.
     bool isMixing() const;
 
@@ -108,6 +116,7 @@ private:
     std::atomic<bool> serverConnected_{false};
     // Set once a server carried the output.
     bool serverSeen_ = false;
+    std::string outputDevice_;
     // The longest buffer, in output frames: how long a started voice may sound.
     std::atomic<std::int64_t> longestBufferFrames_{0};
     // A loopback device mixes on whichever thread calls render() (or on the stream's); OpenAL
