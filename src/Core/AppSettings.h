@@ -49,6 +49,7 @@ public:
 
     // Loads from `store`, which must outlive the model. Runs the start-up migrations.
     explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
+    ~AppSettings() override;
 
     bool isEnabled() const { return isEnabled_; }
     SoundProfileID selectedProfile() const { return selectedProfile_; }
@@ -81,6 +82,9 @@ public:
     // Stored by the output's stable name, with its description beside it for when the output is
     // not connected. A device without a name counts as none.
     void setOutputDevice(std::optional<AudioOutputDevice> value);
+
+    // Why changes cannot be saved now (a sentence naming the file and the reason), or empty.
+    QString saveProblem() const;
 
     // Selects the profile after the current one, wrapping from the last to the first.
     void cycleToNextProfile();
@@ -129,6 +133,8 @@ signals:
     void outputDeviceWillChange(std::optional<AudioOutputDevice> newValue);
     // After an assignment has been stored (and handed to the store): the model reads the new value.
     void changed(AppSettings::Setting setting);
+    // saveProblem() turned up, changed or went away.
+    void saveProblemChanged();
 
 private:
     void load();

@@ -60,7 +60,7 @@ SoundEngine::~SoundEngine() {
 void SoundEngine::setupEngine() {
     std::lock_guard guard(lock);
     applySpatialEnvironmentSettings();
-    ensureEngineRunningLocked();
+    ensureEngineRunningLocked(AudioOutput::StartReason::background);
 }
 
 void SoundEngine::ensureEngineRunning() {
@@ -71,7 +71,7 @@ void SoundEngine::ensureEngineRunning() {
     ensureEngineRunningLocked();
 }
 
-void SoundEngine::ensureEngineRunningLocked() {
+void SoundEngine::ensureEngineRunningLocked(AudioOutput::StartReason reason) {
     if (engine->isRunning()) {
         return;
     }
@@ -84,7 +84,7 @@ void SoundEngine::ensureEngineRunningLocked() {
             pool.buffer = AudioOutput::noBuffer;
         }
     }
-    if (!engine->start()) {
+    if (!engine->start(reason)) {
         return;
     }
     engine->setGain(outputVolume);
@@ -235,7 +235,7 @@ void SoundEngine::installProfile(DecodedProfile decoded) {
             pools.push_back(std::move(pool));
         }
     }
-    ensureEngineRunningLocked();
+    ensureEngineRunningLocked(AudioOutput::StartReason::background);
 }
 
 void SoundEngine::play(std::uint16_t keyCode) {
@@ -373,6 +373,11 @@ int SoundEngine::sampleRate() const {
 
 bool SoundEngine::isRunning() const {
     return engine->isRunning();
+}
+
+int SoundEngine::failedOutputStarts() const {
+    std::lock_guard guard(lock);
+    return engine->failedStarts();
 }
 
 bool SoundEngine::hrtfActive() const {

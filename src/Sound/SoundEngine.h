@@ -75,6 +75,8 @@ public:
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
     // The sound server's output that plays now; empty without a server.
     std::string outputDeviceInUse() const;
+    // How often opening the output has failed.
+    int failedOutputStarts() const;
     // Per pool of the category, per voice: frames of the sample played so far, or -1 while the
     // voice is silent.
     std::vector<std::vector<int>> voiceOffsets(KeyCategory category) const;
@@ -101,7 +103,9 @@ private:
     void playPreviewNow();
     // From a caller that does not hold the lock: free when the device runs.
     void ensureEngineRunning();
-    void ensureEngineRunningLocked();
+    // Key presses and previews retry a missing device soon; loading a profile only now and then.
+    void
+    ensureEngineRunningLocked(AudioOutput::StartReason reason = AudioOutput::StartReason::keyPress);
     void teardownSamplePools();
     void reconnectAllPlayerNodes();
     std::optional<DecodedSample> loadPCMBuffer(const std::filesystem::path& location) const;

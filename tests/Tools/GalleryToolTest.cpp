@@ -35,6 +35,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("tab-bar-narrow"),
         QStringLiteral("position-picker-followCursor"),
         QStringLiteral("position-picker-disabled"),
+        QStringLiteral("position-picker-wayland"),
         QStringLiteral("theme-picker-sunset"),
         QStringLiteral("theme-picker-disabled"),
         QStringLiteral("theme-swatches-selected"),
@@ -51,8 +52,11 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("general-tab-failed-move"),
         QStringLiteral("settings-general-access"),
         QStringLiteral("settings-sound-no-access"),
+        QStringLiteral("settings-sound-output-menu"),
+        QStringLiteral("settings-sound-output-no-server"),
         QStringLiteral("settings-visualizer-access-whole"),
         QStringLiteral("settings-preview-keys-held"),
+        QStringLiteral("settings-general-unsaved"),
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
         QStringLiteral("onboarding-with-access"),
@@ -68,9 +72,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (38 pictures, 13 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 16 of the settings window, 11 of the install pieces and the
     // General page, 5 of the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 136);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 144);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

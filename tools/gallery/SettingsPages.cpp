@@ -18,6 +18,7 @@
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
@@ -147,6 +148,21 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     if (!save(drawWholePage(tab), QStringLiteral("settings-preview-keys-held"))) {
+        return {};
+    }
+
+    // Settings behind a link whose folder is gone: the General page says changes are not saved.
+    QFile::link(folder.filePath(QStringLiteral("gone/settings.json")),
+                folder.filePath(QStringLiteral("linked.json")));
+    SettingsStore unsavedStore(folder.filePath(QStringLiteral("linked.json")));
+    AppSettings unsavedSettings(unsavedStore);
+    unsavedSettings.setEnableSound(true);
+    SettingsView unsavedView(unsavedSettings, permissions);
+    unsavedView.setAttribute(Qt::WA_DontShowOnScreen);
+    unsavedView.show();
+    unsavedSettings.setRequestedSettingsTab(SettingsTab::general);
+    QApplication::processEvents();
+    if (!save(draw(unsavedView), QStringLiteral("settings-general-unsaved"))) {
         return {};
     }
     return written;

@@ -13,10 +13,6 @@
 
 namespace {
 
-// A failing open costs little here (tens of microseconds once the library is up), but it can be
-// slower with some sound servers, and it is paid on a key press: try again at most this often.
-constexpr auto retryInterval = std::chrono::milliseconds(500);
-
 // Asks for updates of about 5 ms. PulseAudio in OpenAL Soft 1.19 ignores this and takes the period
 // from alsoft.conf, which ships beside the program.
 constexpr ALCint refreshRate = 200;
@@ -57,20 +53,28 @@ bool AudioOutput::isRunning() const {
     return connected == ALC_TRUE;
 }
 
-bool AudioOutput::start() {
+bool AudioOutput::start(StartReason reason) {
     if (isRunning()) {
         return true;
     }
+    // A failing open costs little once the library is up, but it can be slower with some sound
+    // servers, each one makes the sound libraries write their complaints, and a key press pays
+    // for it.
     const auto now = std::chrono::steady_clock::now();
-    if (now < nextAttempt_) {
+    const auto interval = reason == StartReason::keyPress
+                              ? std::chrono::steady_clock::duration(keyPressRetryInterval)
+                              : std::chrono::steady_clock::duration(backgroundRetryInterval);
+    if (lastFailure_ && now < *lastFailure_ + interval) {
         return false;
     }
     close();
     if (open()) {
+        lastFailure_.reset();
         return true;
     }
     close();
-    nextAttempt_ = now + retryInterval;
+    lastFailure_ = now;
+    ++failedStarts_;
     return false;
 }
 

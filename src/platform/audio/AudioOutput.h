@@ -43,12 +43,22 @@ public:
     bool isLoopback() const { return loopback_; }
     int sampleRate() const { return sampleRate_; }
 
+    // Who asks for the device: a key press (or a sound the user asked for) may try again half a
+    // second after a failed open; anything else at most once a minute, so that a program left
+    // idle without any sound server does not keep knocking on the sound system.
+    enum class StartReason { keyPress, background };
+    static constexpr std::chrono::milliseconds keyPressRetryInterval{500};
+    static constexpr std::chrono::seconds backgroundRetryInterval{60};
+
     // True while the device is open and still connected.
     bool isRunning() const;
-    // Opens the device (again, after it was lost), unless an attempt failed a moment ago: a key
-    // press that finds no device must not pay for a failing open every time. All buffers and
-    // voices of an earlier device are gone afterwards. Returns isRunning().
-    bool start();
+    // Opens the device (again, after it was lost), unless an attempt failed within the retry
+    // interval of `reason`: a key press that finds no device must not pay for a failing open
+    // every time. All buffers and voices of an earlier device are gone afterwards. Returns
+    // isRunning().
+    bool start(StartReason reason = StartReason::keyPress);
+    // Failed opens so far, for tests and diagnostics.
+    int failedStarts() const { return failedStarts_; }
     // Closes the device; every buffer and voice is gone.
     void close();
 
@@ -108,7 +118,8 @@ private:
     std::uint32_t reverbEffect_ = 0;
     std::uint32_t reverbSlot_ = 0;
     bool hrtfRequested_ = true;
-    std::chrono::steady_clock::time_point nextAttempt_{};
+    std::optional<std::chrono::steady_clock::time_point> lastFailure_;
+    int failedStarts_ = 0;
     std::unique_ptr<PulseAudioStream> stream_;
     // What isRunning() reads of the stream, from any thread: the stream itself may be replaced
     // meanwhile.
