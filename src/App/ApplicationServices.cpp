@@ -10,6 +10,7 @@
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
 #include "TypingVisualizer/TypingVisualizer.h"
+#include "platform/audio/PulseAudioOutputDevices.h"
 #include "platform/hotkeys/SessionHotkeyBackend.h"
 #include "platform/paths/ResourceDirectory.h"
 #include "platform/permissions/SystemInputAccess.h"
@@ -79,6 +80,7 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       screens_(std::make_unique<QtScreenEnvironment>()),
       visualizer_(std::make_unique<TypingVisualizer>(*screens_)),
       soundEngine_(SoundEngine::makeSystemDefault(locations.resourceFolder)),
+      outputDevices_(std::make_unique<PulseAudioOutputDevices>()),
       keyRouter_(std::make_unique<KeyEventRouter>(*soundEngine_, *visualizer_)),
       keyMonitor_(std::make_unique<KeyboardEventMonitor>(*keyRouter_)),
       coordinator_(std::make_unique<SettingsServiceCoordinator>(

@@ -9,6 +9,7 @@
 
 class AppSettings;
 class ApplicationActivationMonitor;
+class AudioOutputDevices;
 class GlobalHotkeyManager;
 class InputAccess;
 class KeyEventRouter;
@@ -51,6 +52,7 @@ public:
     PermissionManager& permissions() { return *permissions_; }
     TypingVisualizer& visualizer() { return *visualizer_; }
     SoundEngine& soundEngine() { return *soundEngine_; }
+    AudioOutputDevices& outputDevices() { return *outputDevices_; }
     KeyboardEventMonitor& keyMonitor() { return *keyMonitor_; }
     SettingsServiceCoordinator& coordinator() { return *coordinator_; }
     GlobalHotkeyManager& hotkeys() { return *hotkeys_; }
@@ -95,6 +97,8 @@ private:
     std::unique_ptr<ScreenEnvironment> screens_;
     Registered<TypingVisualizer> visualizer_;
     Registered<SoundEngine> soundEngine_;
+    // The sound server's outputs, for the settings window; connected only while it shows them.
+    Registered<AudioOutputDevices> outputDevices_;
     std::unique_ptr<KeyEventRouter> keyRouter_;
     Registered<KeyboardEventMonitor> keyMonitor_;
     Registered<SettingsServiceCoordinator> coordinator_;

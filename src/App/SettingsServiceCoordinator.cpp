@@ -7,6 +7,15 @@
 #include "Sound/SoundEngine.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 
+namespace {
+
+// The engine's name for the output: the sound server's stable name, empty for its default.
+std::string outputDeviceName(const std::optional<AudioOutputDevice>& device) {
+    return device ? device->name.toStdString() : std::string();
+}
+
+} // namespace
+
 SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
     return SharedInstance<SettingsServiceCoordinator>::get();
 }
@@ -59,6 +68,10 @@ void SettingsServiceCoordinator::bindSettings() {
         soundEngine_.setSpatialAudioEnabled(enabled);
         soundEngine_.playPreview();
     });
+    connect(&settings_, &AppSettings::outputDeviceWillChange, this,
+            [this](const std::optional<AudioOutputDevice>& device) {
+                soundEngine_.setOutputDevice(outputDeviceName(device));
+            });
     connect(&settings_, &AppSettings::enableVisualizerWillChange, this, [this](bool) {
         post([this] {
             syncVisualizer();
@@ -112,6 +125,7 @@ void SettingsServiceCoordinator::syncAll(bool accessChanged) {
     syncSound();
     soundEngine_.setOutputVolume(static_cast<float>(settings_.outputVolume()));
     soundEngine_.setSpatialAudioEnabled(settings_.enableSpatialAudio());
+    soundEngine_.setOutputDevice(outputDeviceName(settings_.outputDevice()));
     // A reload starts the profile's loading over; asked again for the profile that is loading
     // or in, the engine would make the first keys wait for nothing.
     if (accessChanged || requestedProfile_ != settings_.selectedProfile()) {

@@ -14,8 +14,8 @@ class TypingVisualizer;
 
 // The one place where settings and input access turn into actions on the
 // running services: it starts and stops the key monitor, switches key sounds,
-// sets volume, spatial mode and profile, and shows, moves and restyles the
-// overlay. Nothing else starts or stops them. Main thread only.
+// sets volume, spatial mode, output and profile, and shows, moves and restyles
+// the overlay. Nothing else starts or stops them. Main thread only.
 //
 //   monitor listens      = enabled and access and (sound or visualizer)
 //   key sounds play      = enabled and sound and access

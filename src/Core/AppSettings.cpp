@@ -23,6 +23,9 @@ const QString AppSettings::hasCompletedPermissionOnboardingKey =
 const QString AppSettings::visualizerRequiresExplicitOptInKey =
     QStringLiteral("zumvex.visualizerRequiresExplicitOptIn");
 const QString AppSettings::menuBarPositionKey = QStringLiteral("zumvex.menuBarPosition");
+const QString AppSettings::outputDeviceKey = QStringLiteral("zumvex.outputDevice");
+const QString AppSettings::outputDeviceDescriptionKey =
+    QStringLiteral("zumvex.outputDeviceDescription");
 
 namespace {
 
@@ -120,6 +123,12 @@ void AppSettings::load() {
         VisualizerTheme::fromRawValue(utf8View(theme.toUtf8())).value_or(VisualizerTheme::arctic);
 
     hasCompletedPermissionOnboarding_ = store_.boolValue(hasCompletedPermissionOnboardingKey);
+
+    outputDevice_.reset();
+    if (const auto name = storedString(outputDeviceKey); name && !name->isEmpty()) {
+        const QString description = storedString(outputDeviceDescriptionKey).value_or(QString());
+        outputDevice_ = AudioOutputDevice{*name, description.isEmpty() ? *name : description};
+    }
 }
 
 template <typename T>
@@ -198,6 +207,16 @@ void AppSettings::setHasCompletedPermissionOnboarding(bool value) {
 void AppSettings::setRequestedSettingsTab(std::optional<SettingsTab> value) {
     assign(requestedSettingsTab_, value, &AppSettings::requestedSettingsTabWillChange);
     emit changed(Setting::requestedSettingsTab);
+}
+
+void AppSettings::setOutputDevice(std::optional<AudioOutputDevice> value) {
+    if (value && value->name.isEmpty()) {
+        value.reset();
+    }
+    assign(outputDevice_, value, &AppSettings::outputDeviceWillChange);
+    store_.setString(outputDeviceKey, value ? value->name : QString());
+    store_.setString(outputDeviceDescriptionKey, value ? value->description : QString());
+    emit changed(Setting::outputDevice);
 }
 
 void AppSettings::cycleToNextProfile() {

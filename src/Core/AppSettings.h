@@ -4,6 +4,7 @@
 #include "Core/SoundProfileID.h"
 #include "Core/VisualizerPosition.h"
 #include "Core/VisualizerTheme.h"
+#include "platform/audio/AudioOutputDevice.h"
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,7 @@ public:
         visualizerTheme,
         hasCompletedPermissionOnboarding,
         requestedSettingsTab,
+        outputDevice,
     };
     Q_ENUM(Setting)
 
@@ -60,6 +62,8 @@ public:
     VisualizerTheme visualizerTheme() const { return visualizerTheme_; }
     bool hasCompletedPermissionOnboarding() const { return hasCompletedPermissionOnboarding_; }
     std::optional<SettingsTab> requestedSettingsTab() const { return requestedSettingsTab_; }
+    // The sound server's output the key sounds go to; none for the system's default output.
+    const std::optional<AudioOutputDevice>& outputDevice() const { return outputDevice_; }
 
     void setIsEnabled(bool value);
     void setSelectedProfile(SoundProfileID value);
@@ -75,6 +79,9 @@ public:
     void setHasCompletedPermissionOnboarding(bool value);
     // Not persisted.
     void setRequestedSettingsTab(std::optional<SettingsTab> value);
+    // Stored by the output's stable name, with its description beside it for when the output is
+    // not connected. A device without a name counts as none.
+    void setOutputDevice(std::optional<AudioOutputDevice> value);
 
     // Why changes cannot be saved now (a sentence naming the file and the reason), or empty.
     QString saveProblem() const;
@@ -106,6 +113,9 @@ public:
     static const QString hasCompletedPermissionOnboardingKey;
     static const QString visualizerRequiresExplicitOptInKey;
     static const QString menuBarPositionKey;
+    // The output's stable name, empty for the default output; and the name people read.
+    static const QString outputDeviceKey;
+    static const QString outputDeviceDescriptionKey;
 
 signals:
     void objectWillChange();
@@ -120,6 +130,7 @@ signals:
     void visualizerThemeWillChange(VisualizerTheme newValue);
     void hasCompletedPermissionOnboardingWillChange(bool newValue);
     void requestedSettingsTabWillChange(std::optional<SettingsTab> newValue);
+    void outputDeviceWillChange(std::optional<AudioOutputDevice> newValue);
     // After an assignment has been stored (and handed to the store): the model reads the new value.
     void changed(AppSettings::Setting setting);
     // saveProblem() turned up, changed or went away.
@@ -146,5 +157,6 @@ private:
     VisualizerTheme visualizerTheme_ = VisualizerTheme::arctic;
     bool hasCompletedPermissionOnboarding_ = false;
     std::optional<SettingsTab> requestedSettingsTab_;
+    std::optional<AudioOutputDevice> outputDevice_;
     std::function<void()> openRequester_;
 };

@@ -1,11 +1,13 @@
 #include "Settings/SoundTab.h"
 
 #include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
 #include "Permissions/PermissionManager.h"
 #include "Settings/SettingsRows.h"
 #include "Settings/SettingsSection.h"
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SoundOutputRow.h"
 #include "UI/ArrowKeyFocusGroup.h"
 #include "UI/TextStyles.h"
 
@@ -69,7 +71,10 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
         volumePercent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         volumePercent_->setFixedWidth(44);
         row->addWidget(volumePercent_);
-        return QList<QWidget*>{volumeRow_};
+        outputRow_ = new SoundOutputRow(settings, SharedInstance<AudioOutputDevices>::exists()
+                                                      ? &SharedInstance<AudioOutputDevices>::get()
+                                                      : nullptr);
+        return QList<QWidget*>{volumeRow_, outputRow_};
     }));
 
     spatialSection_ = new SettingsSection(tr("Spatial Audio"), [&] {
@@ -149,6 +154,9 @@ void SoundTab::refresh() {
     volumeSlider_->setEnabled(controls);
     volumePercent_->setText(percentText(settings.outputVolume()));
     setOpacity(volumeRow_, controls ? 1.0 : dimmedOpacity);
+    // Where the sound goes fades with its volume.
+    outputRow_->setEnabled(controls);
+    setOpacity(outputRow_, controls ? 1.0 : dimmedOpacity);
 
     spatialToggle_->setChecked(settings.enableSpatialAudio());
     spatialToggle_->setEnabled(controls);

@@ -13,11 +13,12 @@ class QSlider;
 class SettingsSection;
 class SettingsText;
 class SettingsView;
+class SoundOutputRow;
 class SwitchProfileRow;
 
-// The Sound page of the settings window: the sound switch, the output volume, spatial audio and
-// the profiles by brand. Without access or with sound off, the volume row and the spatial audio
-// section fade to 0.45 and take no input; the profile list always does.
+// The Sound page of the settings window: the sound switch, the output volume and output, spatial
+// audio and the profiles by brand. Without access or with sound off, the volume and output rows
+// and the spatial audio section fade to 0.45 and take no input; the profile list always does.
 class SoundTab : public SettingsTabContent {
     Q_OBJECT
 
@@ -39,6 +40,8 @@ public:
     QWidget* volumeRow() const { return volumeRow_; }
     QSlider* volumeSlider() const { return volumeSlider_; }
     SettingsText* volumePercent() const { return volumePercent_; }
+    // Under the volume: where the sound goes.
+    SoundOutputRow* outputRow() const { return outputRow_; }
     SettingsSection* spatialSection() const { return spatialSection_; }
     QCheckBox* spatialToggle() const { return spatialToggle_; }
     const std::vector<SwitchProfileRow*>& profileRows() const { return profileRows_; }
@@ -56,6 +59,7 @@ private:
     QWidget* volumeRow_ = nullptr;
     QSlider* volumeSlider_ = nullptr;
     SettingsText* volumePercent_ = nullptr;
+    SoundOutputRow* outputRow_ = nullptr;
     SettingsSection* spatialSection_ = nullptr;
     QCheckBox* spatialToggle_ = nullptr;
     std::vector<SwitchProfileRow*> profileRows_;

@@ -361,6 +361,18 @@ void SoundEngine::setOutputVolume(float volume) {
     mixer.setGain(clamped);
 }
 
+void SoundEngine::setOutputDevice(const std::string& name) {
+    std::lock_guard guard(lock);
+    if (name != engine->outputDevice()) {
+        engine->setOutputDevice(name);
+    }
+}
+
+std::string SoundEngine::outputDeviceInUse() const {
+    std::lock_guard guard(lock);
+    return engine->outputDeviceInUse();
+}
+
 void SoundEngine::setPlaybackEnabled(bool enabled) {
     std::lock_guard guard(lock);
     playbackEnabled = enabled;

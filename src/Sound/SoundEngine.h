@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // Linear gain on the final mix, clamped to 0...1; not a number gives 0.
     void setOutputVolume(float volume);
     void setPlaybackEnabled(bool enabled);
+    // Plays on the sound server's output of that stable name from now on, and on the default
+    // output while the server does not have it; empty for the default output. Nothing that is
+    // loaded or playing restarts.
+    void setOutputDevice(const std::string& name);
 
     // Loopback engines: mixes the next `frames` frames as interleaved stereo float at
     // sampleRate(). Other engines fill silence.
@@ -80,6 +85,8 @@ public:
     // renderer has the filters for the output's rate.
     bool hrtfActive() const;
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
+    // The sound server's output that plays now; empty without a server.
+    std::string outputDeviceInUse() const;
     // How often opening the output has failed.
     int failedOutputStarts() const;
     // Per pool of the category, per voice: frames of its sound played so far, or -1 while the

@@ -1,4 +1,8 @@
 #include "support/ProgramFixture.h"
+#include "support/PulseServer.h"
+
+#include "Core/AppSettings.h"
+#include "platform/store/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -138,6 +143,68 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The output chosen in an earlier run: the program plays there from its first key, over a real
+// sound server, and the choice stays stored.
+TEST_F(ProgramEndToEnd, TheOutputChosenInAnEarlierRunIsUsedFromTheStart) {
+    if (!PulseServer::available()) {
+        GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
+    }
+    PulseServer server;
+    ASSERT_TRUE(server.start({"one", "two"})) << server.error().toStdString();
+    environment.insert("PULSE_SERVER", qEnvironmentVariable("PULSE_SERVER"));
+    {
+        QDir().mkpath(QFileInfo(settingsPath).path());
+        SettingsStore store(settingsPath);
+        AppSettings settings(store);
+        settings.setOutputDevice(AudioOutputDevice{"two", "Second Output"});
+    }
+
+    startProgram(program);
+    // Its stream is on the chosen output once it has brought its services up.
+    const auto streamSinks = [] {
+        QProcess pactl;
+        pactl.start("pactl", {"list", "sink-inputs"});
+        pactl.waitForFinished();
+        return QString::fromUtf8(pactl.readAllStandardOutput());
+    };
+    const auto sinkIndex = [](const QString& name) {
+        QProcess pactl;
+        pactl.start("pactl", {"list", "short", "sinks"});
+        pactl.waitForFinished();
+        for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n')) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() > 1 && fields[1] == name) {
+                return fields[0];
+            }
+        }
+        return QString();
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return streamSinks().contains("Sink: " + sinkIndex("two") + "\n"); }, 10000))
+        << streamSinks().toStdString();
+    pause(1000);
+
+    PulseServer::Recorder one(server, "one", sampleRate);
+    PulseServer::Recorder two(server, "two", sampleRate);
+    type({"type", "--delay", "300", "kk"});
+    pause(600);
+    const auto peak = [](const std::vector<float>& samples) {
+        float level = 0;
+        for (const float sample : samples) {
+            level = std::max(level, std::fabs(sample));
+        }
+        return level;
+    };
+    EXPECT_GT(peak(two.stop()), 0.02f) << "not heard on the chosen output";
+    EXPECT_LT(peak(one.stop()), 0.005f) << "heard on the default output";
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(storedSettings().value("zumvex.outputDevice"), QJsonValue("two"));
+    EXPECT_EQ(storedSettings().value("zumvex.outputDeviceDescription"),
+              QJsonValue("Second Output"));
 }
 
 // A Wayland session without XWayland whose compositor is gone, or no display at all: the program

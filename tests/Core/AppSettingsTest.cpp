@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -129,13 +130,33 @@ TEST_F(AppSettingsTest, StartsFromStoredValues) {
          [](const AppSettings& s) {
              EXPECT_EQ(s.visualizerPosition(), VisualizerPosition::bottomCenter);
          }},
+        {"chosen output",
+         {{"zumvex.outputDevice", "alsa_output.usb-headset.analog-stereo"},
+          {"zumvex.outputDeviceDescription", "USB Headset"}},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.outputDevice(),
+                       (AudioOutputDevice{"alsa_output.usb-headset.analog-stereo", "USB Headset"}));
+         }},
+        {"chosen output without its description",
+         {{"zumvex.outputDevice", "bluez_sink.00_11"}},
+         [](const AppSettings& s) {
+             EXPECT_EQ(s.outputDevice(),
+                       (AudioOutputDevice{"bluez_sink.00_11", "bluez_sink.00_11"}));
+         }},
+        {"default output, or an output of the wrong type",
+         {{"zumvex.outputDevice", ""}, {"zumvex.outputDeviceDescription", "USB Headset"}},
+         [](const AppSettings& s) {
+             EXPECT_FALSE(s.outputDevice().has_value());
+         }},
         {"values of the wrong type",
          {{"zumvex.isEnabled", "no"},
           {"zumvex.outputVolume", "0.5"},
           {"zumvex.enableSound", 0.0},
           {"zumvex.visualizerTheme", "Arctic"},
-          {"zumvex.selectedProfile", "3"}},
+          {"zumvex.selectedProfile", "3"},
+          {"zumvex.outputDevice", 2.0}},
          [](const AppSettings& s) {
+             EXPECT_FALSE(s.outputDevice().has_value());
              EXPECT_TRUE(s.isEnabled());
              EXPECT_EQ(s.outputVolume(), 1.0);
              EXPECT_TRUE(s.enableSound());
@@ -234,6 +255,40 @@ TEST_F(AppSettingsTest, EveryPropertyPersistsWithItsType) {
     EXPECT_EQ(reloaded.visualizerPosition(), VisualizerPosition::followCursor);
     EXPECT_EQ(reloaded.visualizerTheme(), VisualizerTheme::retro);
     EXPECT_FALSE(reloaded.requestedSettingsTab().has_value());
+}
+
+// The output is stored by its stable name under keys of its own; the file's other keys stay as
+// they were.
+TEST_F(AppSettingsTest, TheChosenOutputIsStoredUnderItsOwnKeysAndComesBack) {
+    writeFile({{"zumvex.outputVolume", 0.5}, {"zumvex.selectedProfile", "oreo"}});
+    const AudioOutputDevice headset{"alsa_output.usb-headset.analog-stereo", "USB Headset"};
+    {
+        SettingsStore store(path());
+        AppSettings settings(store);
+        std::vector<std::optional<AudioOutputDevice>> announced;
+        QObject::connect(
+            &settings, &AppSettings::outputDeviceWillChange,
+            [&](const std::optional<AudioOutputDevice>& device) { announced.push_back(device); });
+        settings.setOutputDevice(headset);
+        EXPECT_EQ(announced, (std::vector<std::optional<AudioOutputDevice>>{headset}));
+        const QJsonObject file = readFile(store);
+        EXPECT_EQ(file.value("zumvex.outputDevice"), QJsonValue(headset.name));
+        EXPECT_EQ(file.value("zumvex.outputDeviceDescription"), QJsonValue("USB Headset"));
+        EXPECT_EQ(file.value("zumvex.outputVolume"), QJsonValue(0.5));
+        EXPECT_EQ(file.value("zumvex.selectedProfile"), QJsonValue("oreo"));
+    }
+    {
+        SettingsStore store(path());
+        AppSettings settings(store);
+        EXPECT_EQ(settings.outputDevice(), headset);
+        // A device without a name is the default output.
+        settings.setOutputDevice(AudioOutputDevice{{}, "Nothing"});
+        EXPECT_FALSE(settings.outputDevice().has_value());
+        EXPECT_EQ(readFile(store).value("zumvex.outputDevice"), QJsonValue(""));
+    }
+    SettingsStore store(path());
+    AppSettings settings(store);
+    EXPECT_FALSE(settings.outputDevice().has_value());
 }
 
 TEST_F(AppSettingsTest, VolumeOutOfRangeIsAnnouncedTwiceAndStoredClamped) {

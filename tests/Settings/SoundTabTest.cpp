@@ -3,6 +3,7 @@
 #include "Settings/SettingsSection.h"
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SoundOutputRow.h"
 #include "SettingsFixture.h"
 #include "support/WidgetPixels.h"
 
@@ -50,6 +51,9 @@ TEST(SoundTabTest, ControlsNoteAndDimmingFollowAccessAndSound) {
         const double opacity = c.controlsEnabled ? 1.0 : SoundTab::dimmedOpacity;
         EXPECT_DOUBLE_EQ(SoundTab::opacityOf(tab.volumeRow()), opacity);
         EXPECT_DOUBLE_EQ(SoundTab::opacityOf(tab.spatialSection()), opacity);
+        // Where the sound goes fades with its volume.
+        EXPECT_DOUBLE_EQ(SoundTab::opacityOf(tab.outputRow()), opacity);
+        EXPECT_EQ(tab.outputRow()->isEnabled(), c.controlsEnabled);
         EXPECT_EQ(!tab.note()->isHidden(), !c.note.isEmpty());
         if (!c.note.isEmpty()) {
             EXPECT_EQ(tab.note()->text(), c.note);

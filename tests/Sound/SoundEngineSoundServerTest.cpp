@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -54,6 +57,19 @@ float heardOn(const PulseServer& server, const QString& sink, const std::functio
 // monitors.
 class SoundEngineSoundServer : public testing::Test {
 protected:
+    // A 440 Hz tone at half level.
+    static DecodedSample tone(double seconds) {
+        DecodedSample sample;
+        sample.channels = 1;
+        sample.sampleRate = recordingRate;
+        sample.frameCount = static_cast<std::uint32_t>(seconds * recordingRate);
+        for (std::uint32_t i = 0; i < sample.frameCount; ++i) {
+            sample.samples.push_back(
+                0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / float(recordingRate)));
+        }
+        return sample;
+    }
+
     void SetUp() override {
         if (!PulseServer::available()) {
             GTEST_SKIP() << "pulseaudio, pactl or parec is not installed";
@@ -61,14 +77,19 @@ protected:
         for (const char* name : {"key_01.wav", "key_02.wav"}) {
             SampleFixture::writeTone(
                 SampleFixture::sampleFile(resources.path(), SoundProfileID::thock, name), 440.0,
-                0.15);
+                toneSeconds);
         }
     }
+
+    static constexpr double toneSeconds = 0.15;
 
     void startEngine() {
         engine = SoundEngine::makeSystemDefault(resources.path());
         engine->setSpatialAudioEnabled(false);
         engine->reloadProfile(SoundProfileID::thock);
+        // Profiles load in the background: a press before then plays the default profile, which
+        // has no samples here.
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
     }
 
     float pressHeardOn(const QString& sink) {
@@ -196,6 +217,149 @@ const OutputChange outputChanges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, SoundEngineOutputChange, testing::ValuesIn(outputChanges),
                          [](const auto& change) { return std::string(change.param.name); });
+
+// The chosen output: which sinks hear the next key press, and for how long.
+class SoundEngineChosenOutput : public SoundEngineSoundServer {
+protected:
+    // How long the recording sounds, in 5 ms windows above the level of a key heard.
+    static double secondsHeard(const std::vector<float>& samples) {
+        constexpr std::size_t window = 2 * recordingRate / 200;
+        int sounding = 0;
+        for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+            const std::vector<float> part(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                          samples.begin() +
+                                              static_cast<std::ptrdiff_t>(start + window));
+            sounding += peak(part) > heard ? 1 : 0;
+        }
+        return sounding * 0.005;
+    }
+
+    // After `change`, the stream plays on `sink`, and the next key press is heard there, whole,
+    // and on no other of `sinks`. Recordings run on from one press to the next: one takes up to
+    // two seconds to start on an idle null sink.
+    void expectPlaysOn(
+        const QString& sink, const QStringList& sinks, const std::function<void()>& change = [] {},
+        std::source_location caller = std::source_location::current()) {
+        SCOPED_TRACE(testing::Message() << "from line " << caller.line());
+        record(sinks);
+        for (const QString& name : sinks) {
+            if (recorders[name] != nullptr) {
+                recorders[name]->mark();
+            }
+        }
+        change();
+        // Sinks that came with the change.
+        record(sinks);
+        EXPECT_TRUE(eventually([&] { return engine->outputDeviceInUse() == sink.toStdString(); }))
+            << "plays on " << engine->outputDeviceInUse();
+        engine->play(keyK);
+        // Long enough for a loaded machine.
+        std::this_thread::sleep_for(400ms);
+        for (const QString& name : sinks) {
+            ASSERT_NE(recorders[name], nullptr) << "no sink " << name.toStdString();
+            const std::vector<float> recording = recorders[name]->sinceMark();
+            if (name == sink) {
+                EXPECT_GE(secondsHeard(recording), toneSeconds - 0.03)
+                    << "not heard whole on " << name.toStdString();
+            } else {
+                EXPECT_LT(peak(recording), silent) << "heard on " << name.toStdString();
+            }
+        }
+    }
+
+    // Records each of `sinks` that is there and not recorded yet.
+    void record(const QStringList& sinks) {
+        for (const QString& name : sinks) {
+            auto& recorder = recorders[name];
+            if ((recorder == nullptr || !recorder->isRecording()) && server.sinkModule(name) >= 0) {
+                recorder = std::make_unique<PulseServer::Recorder>(server, name, recordingRate);
+            }
+        }
+    }
+
+    bool unloadSink(const QString& sink) {
+        // Its recording would go on, from the default source the server moves it to.
+        recorders.erase(sink);
+        const int module = server.sinkModule(sink);
+        return module >= 0 &&
+               server.pactl({QStringLiteral("unload-module"), QString::number(module)});
+    }
+    bool loadSink(const QString& sink) {
+        return server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                             QStringLiteral("rate=48000"), QStringLiteral("sink_name=") + sink});
+    }
+
+    static constexpr float silent = 0.01f;
+    std::map<QString, std::unique_ptr<PulseServer::Recorder>> recorders;
+    const QString one = QStringLiteral("one");
+    const QString two = QStringLiteral("two");
+    const QString three = QStringLiteral("three");
+};
+
+TEST_F(SoundEngineChosenOutput, ItTakesTheSoundFollowsTheDefaultWhileGoneAndTakesItBack) {
+    ASSERT_TRUE(server.start({one, two})) << server.error().toStdString();
+    startEngine();
+    expectPlaysOn(one, {one, two});
+    expectPlaysOn(two, {one, two}, [&] { engine->setOutputDevice("two"); });
+
+    // Unplugged while a key sounds: the default output meanwhile.
+    expectPlaysOn(one, {one}, [&] {
+        engine->play(keyK);
+        ASSERT_TRUE(unloadSink(two));
+    });
+
+    // Back, again while a key sounds (on the default output still): the sound returns by itself.
+    expectPlaysOn(two, {two}, [&] {
+        engine->play(keyK);
+        ASSERT_TRUE(loadSink(two));
+    });
+    expectPlaysOn(two, {one, two});
+}
+
+TEST_F(SoundEngineChosenOutput, AnOutputMissingAtTheStartIsTakenWhenItComesAndAfterARestart) {
+    ASSERT_TRUE(server.start({one})) << server.error().toStdString();
+    startEngine();
+    expectPlaysOn(one, {one}, [&] { engine->setOutputDevice("three"); });
+
+    expectPlaysOn(three, {one, three}, [&] { ASSERT_TRUE(loadSink(three)); });
+
+    // The stream on the new server, opened by the next press, plays there too; that press
+    // included.
+    server.stop();
+    ASSERT_TRUE(eventually([&] { return !engine->isRunning(); }));
+    ASSERT_TRUE(server.start({one, three})) << server.error().toStdString();
+    {
+        PulseServer::Recorder recorder(server, three, recordingRate);
+        engine->play(keyK);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_GE(secondsHeard(recorder.stop()), toneSeconds - 0.03);
+    }
+    expectPlaysOn(three, {one, three});
+}
+
+TEST_F(SoundEngineChosenOutput, TheSystemDefaultIsFollowedAgainOnceChosen) {
+    ASSERT_TRUE(server.start({one, two})) << server.error().toStdString();
+    startEngine();
+    expectPlaysOn(two, {one, two}, [&] { engine->setOutputDevice("two"); });
+    expectPlaysOn(one, {one, two}, [&] { engine->setOutputDevice(""); });
+    expectPlaysOn(two, {one, two}, [&] {
+        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), two}));
+    });
+    expectPlaysOn(one, {one, two}, [&] {
+        ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), one}));
+    });
+
+    // Chosen while the stream was already on the default output for want of the chosen one: the
+    // server still remembers that one and takes the stream back when it returns; the program
+    // does not let it.
+    expectPlaysOn(two, {one, two}, [&] { engine->setOutputDevice("two"); });
+    expectPlaysOn(one, {one}, [&] { ASSERT_TRUE(unloadSink(two)); });
+    engine->setOutputDevice("");
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(loadSink(two));
+    std::this_thread::sleep_for(300ms);
+    expectPlaysOn(one, {one, two});
+}
 
 // The stream's thread asks for frames until the engine is gone: it must never reach a destroyed
 // engine, and the program's end, with sounds playing, must be quiet and clean.

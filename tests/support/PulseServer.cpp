@@ -3,19 +3,17 @@
 #include "support/TemporaryDirectory.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <future>
-#include <string>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,6 +74,10 @@ bool PulseServer::start(const QStringList& sinks) {
         arguments << QStringLiteral("-L")
                   << QStringLiteral("module-null-sink rate=48000 sink_name=") + sink;
     }
+    // A source of its own for the default, set below: left to itself, the server takes the
+    // default sink's monitor, and moves the recordings of that monitor along when the default
+    // sink changes.
+    arguments << QStringLiteral("-L") << QStringLiteral("module-null-source source_name=nothing");
     server_.start(QStringLiteral("pulseaudio"), arguments);
     if (!server_.waitForStarted(5000)) {
         error_ = QStringLiteral("pulseaudio did not start");
@@ -89,6 +91,10 @@ bool PulseServer::start(const QStringList& sinks) {
             return false;
         }
         if (pactl({QStringLiteral("info")})) {
+            if (!pactl({QStringLiteral("set-default-source"), QStringLiteral("nothing")})) {
+                error_ = QStringLiteral("pactl set-default-source failed");
+                return false;
+            }
             return true;
         }
         QThread::msleep(20);
@@ -138,52 +144,28 @@ int PulseServer::sinkModule(const QString& sink) {
     return -1;
 }
 
-PulseServer::Recorder::Recorder(const PulseServer&, const QString& sink, int sampleRate) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return;
-    }
-    const std::string device = (sink + QStringLiteral(".monitor")).toStdString();
-    const std::string rate = "--rate=" + std::to_string(sampleRate);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::execlp("parec", "parec", "-d", device.c_str(), "--raw", "--format=float32le",
-                 "--channels=2", rate.c_str(), "--latency-msec=10", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid_ < 0) {
-        ::close(fds[0]);
-        return;
-    }
-    // Read as it comes: a pipe that is not drained stops the recording once it is full.
-    std::promise<void> first;
-    auto started = first.get_future();
-    reader_ = std::thread([this, fd = fds[0], first = std::move(first)]() mutable {
-        char buffer[65536];
-        bool told = false;
-        for (;;) {
-            const auto length = ::read(fd, buffer, sizeof buffer);
-            if (length <= 0) {
-                break;
-            }
-            {
-                std::lock_guard guard(mutex_);
-                bytes_.insert(bytes_.end(), buffer, buffer + length);
-            }
-            if (!told) {
-                told = true;
-                first.set_value();
-            }
+PulseServer::Recorder::Recorder(const PulseServer& server, const QString& sink, int sampleRate) {
+    // Into a file, not a pipe: nothing reads a pipe while a test sleeps, and a full one (less
+    // than a tenth of a second of sound) holds parec up until it loses what the sink played.
+    static std::atomic<int> recordings{0};
+    file_ = pathOf(server.folder()) + QStringLiteral("/recording-%1.raw").arg(++recordings);
+    process_.setStandardOutputFile(file_);
+    process_.start(QStringLiteral("parec"),
+                   {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
+                    QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                    QStringLiteral("--channels=2"),
+                    QStringLiteral("--rate=") + QString::number(sampleRate),
+                    QStringLiteral("--latency-msec=10")});
+    // A null sink plays (silence) all the time, so its monitor sends soon after connecting: at
+    // the end of the block an idle one renders in advance (up to two seconds).
+    if (process_.waitForStarted(5000)) {
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(file_).size() == 0 && clock.elapsed() < 5000 &&
+               process_.state() == QProcess::Running) {
+            QThread::msleep(2);
         }
-        ::close(fd);
-        if (!told) {
-            first.set_value();
-        }
-    });
-    // A null sink plays (silence) all the time, so its monitor sends at once once connected.
-    started.wait_for(std::chrono::seconds(5));
+    }
 }
 
 PulseServer::Recorder::~Recorder() {
@@ -191,15 +173,36 @@ PulseServer::Recorder::~Recorder() {
 }
 
 std::vector<float> PulseServer::Recorder::stop() {
-    if (pid_ <= 0) {
+    if (process_.state() == QProcess::NotRunning) {
         return {};
     }
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    reader_.join();
-    std::lock_guard guard(mutex_);
-    std::vector<float> samples(bytes_.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes_.data(), samples.size() * sizeof(float));
+    process_.terminate();
+    process_.waitForFinished(5000);
+    std::vector<float> samples = read(0);
+    QFile::remove(file_);
+    return samples;
+}
+
+void PulseServer::Recorder::mark() {
+    // Whole frames of two floats.
+    mark_ = QFileInfo(file_).size() / 8 * 8;
+}
+
+std::vector<float> PulseServer::Recorder::sinceMark() const {
+    return read(mark_);
+}
+
+bool PulseServer::Recorder::isRecording() {
+    return process_.state() != QProcess::NotRunning && !process_.waitForFinished(0);
+}
+
+std::vector<float> PulseServer::Recorder::read(qint64 from) const {
+    QFile file(file_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / 8 * 2);
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
 }

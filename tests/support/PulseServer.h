@@ -4,12 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class TemporaryDirectory;
@@ -45,12 +41,19 @@ public:
         ~Recorder();
         // Ends the recording and returns everything heard.
         std::vector<float> stop();
+        // What sinceMark() returns starts here.
+        void mark();
+        // Everything heard since the last mark (or the start), while recording goes on.
+        std::vector<float> sinceMark() const;
+        // False once parec ended (its sink went away, say).
+        bool isRecording();
 
     private:
-        pid_t pid_ = -1;
-        std::thread reader_;
-        std::mutex mutex_;
-        std::vector<char> bytes_;
+        std::vector<float> read(qint64 from) const;
+
+        QProcess process_;
+        QString file_;
+        qint64 mark_ = 0;
     };
 
     const std::filesystem::path& folder() const;

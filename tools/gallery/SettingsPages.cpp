@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "PictureAudioOutputDevices.h"
 #include "PictureInputAccess.h"
 
 #include "Core/AppSettings.h"
@@ -9,11 +10,13 @@
 #include "Settings/SettingsRows.h"
 #include "Settings/SettingsTabContent.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SoundOutputRow.h"
 #include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
 #include "TypingVisualizer/VisualizerThemePicker.h"
+#include "UI/GlassMenuButton.h"
 #include "UI/OverlayScrollBar.h"
 #include "platform/permissions/InputAccess.h"
 #include "platform/store/SettingsStore.h"
@@ -24,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLayout>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -64,6 +69,16 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     PermissionManager permissions(access, activations);
     settings.setEnableVisualizer(true);
     settings.setOutputVolume(0.72);
+    // Two outputs, and the chosen one not connected.
+    PictureAudioOutputDevices outputs;
+    SharedInstance<AudioOutputDevices>::Registration outputsRegistration(outputs);
+    outputs.publish(AudioOutputDevices::State::available,
+                    {{QStringLiteral("alsa_output.pci-0000_00_1f.3.analog-stereo"),
+                      QStringLiteral("Built-in Audio Analog Stereo")},
+                     {QStringLiteral("alsa_output.usb-Logitech_H390-00.analog-stereo"),
+                      QStringLiteral("H390 Headset Analog Stereo")}});
+    settings.setOutputDevice(AudioOutputDevice{
+        QStringLiteral("bluez_sink.00_1B_66_A1_32_7C.a2dp_sink"), QStringLiteral("WH-1000XM4")});
 
     SettingsView view(settings, permissions);
     view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -98,6 +113,35 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
             }
         }
     }
+
+    // The Sound page with the output menu open over it, and without a sound server.
+    access.granted = true;
+    permissions.refreshAccessStatus();
+    settings.setRequestedSettingsTab(SettingsTab::sound);
+    QApplication::processEvents();
+    {
+        GlassMenuButton& button = *view.soundTab()->outputRow()->menuButton();
+        button.showMenu();
+        QApplication::processEvents();
+        QMenu& menu = *button.menu();
+        QImage page = draw(view);
+        QPainter painter(&page);
+        menu.render(&painter, button.mapTo(&view, QPoint(0, button.height() + 2)));
+        painter.end();
+        menu.hide();
+        QApplication::processEvents();
+        if (!save(page, QStringLiteral("settings-sound-output-menu"))) {
+            return {};
+        }
+    }
+    outputs.publish(AudioOutputDevices::State::unavailable, {});
+    QApplication::processEvents();
+    if (!save(draw(view), QStringLiteral("settings-sound-output-no-server"))) {
+        return {};
+    }
+    outputs.publish(AudioOutputDevices::State::available,
+                    {{QStringLiteral("alsa_output.pci-0000_00_1f.3.analog-stereo"),
+                      QStringLiteral("Built-in Audio Analog Stereo")}});
 
     // Keys held in the preview, the box focused.
     access.granted = true;

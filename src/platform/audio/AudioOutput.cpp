@@ -72,7 +72,7 @@ bool AudioOutput::open() {
     serverConnected_.store(true, std::memory_order_release);
     stream_ = PulseAudioStream::connect(
         source_, [this] { serverConnected_.store(false, std::memory_order_release); },
-        PulseAudioStream::defaultOptions(), serverTimeout);
+        PulseAudioStream::defaultOptions(), outputDevice_, serverTimeout);
     if (stream_ != nullptr) {
         serverSeen_ = true;
         serverOutput_.store(true, std::memory_order_release);
@@ -117,6 +117,17 @@ void AudioOutput::render(float* out, int frames) {
         return;
     }
     source_.mix(out, frames);
+}
+
+void AudioOutput::setOutputDevice(std::string name) {
+    outputDevice_ = std::move(name);
+    if (stream_ != nullptr) {
+        stream_->setSink(outputDevice_);
+    }
+}
+
+std::string AudioOutput::outputDeviceInUse() const {
+    return stream_ != nullptr ? stream_->sinkInUse() : std::string();
 }
 
 bool AudioOutput::isMixing() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class OpenALDeviceStream;
 class PulseAudioStream;
@@ -66,6 +67,13 @@ public:
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
     // True while the output goes to a sound server through our own stream.
     bool usesSoundServer() const { return stream_ != nullptr; }
+    // The sound server's output to play on, by its stable name; empty for the default output.
+    // Takes effect at once and whenever the output is opened again. OpenAL's own devices always
+    // play on the system's default.
+    void setOutputDevice(std::string name);
+    const std::string& outputDevice() const { return outputDevice_; }
+    // The sound server's output that plays now; empty without one.
+    std::string outputDeviceInUse() const;
     // False while the output rests and nothing mixes.
     bool isMixing() const;
 
@@ -87,4 +95,5 @@ private:
     std::atomic<OpenALDeviceStream*> deviceOutput_{nullptr};
     // Set once a server carried the output.
     bool serverSeen_ = false;
+    std::string outputDevice_;
 };

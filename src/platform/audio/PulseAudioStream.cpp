@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -66,18 +68,19 @@ PulseAudioStream::Options PulseAudioStream::defaultOptions() {
 }
 
 std::unique_ptr<PulseAudioStream> PulseAudioStream::connect(MixSource& source, LostFunction lost,
-                                                            Options options,
+                                                            Options options, std::string sink,
                                                             std::chrono::milliseconds timeout) {
     std::unique_ptr<PulseAudioStream> stream(
-        new PulseAudioStream(source, std::move(lost), options));
+        new PulseAudioStream(source, std::move(lost), options, std::move(sink)));
     if (!stream->open(timeout)) {
         return nullptr;
     }
     return stream;
 }
 
-PulseAudioStream::PulseAudioStream(MixSource& source, LostFunction lost, Options options)
-    : source_(source), lost_(std::move(lost)), options_(options) {}
+PulseAudioStream::PulseAudioStream(MixSource& source, LostFunction lost, Options options,
+                                   std::string sink)
+    : source_(source), lost_(std::move(lost)), options_(options), sink_(std::move(sink)) {}
 
 void PulseAudioStream::markLost() {
     if (connected_.exchange(false, std::memory_order_acq_rel) && lost_) {
@@ -107,12 +110,14 @@ PulseAudioStream::~PulseAudioStream() {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
         }
         if (context_ != nullptr) {
             pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
             pa_context_disconnect(context_);
             pa_context_unref(context_);
             context_ = nullptr;
@@ -173,6 +178,22 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
     pa_stream_set_state_callback(stream_, &PulseAudioStream::streamStateChanged, this);
     pa_stream_set_write_callback(stream_, &PulseAudioStream::writeRequested, this);
     pa_stream_set_underflow_callback(stream_, &PulseAudioStream::underflowed, this);
+    // Whoever moved the stream (the server when its output went away or the default changed,
+    // another program), a chosen output that is there takes it back; without one, the stream
+    // stays where it was put.
+    auto moved = [](pa_stream*, void* data) {
+        static_cast<PulseAudioStream*>(data)->streamMoved();
+    };
+    pa_stream_set_moved_callback(stream_, moved, this);
+    // A chosen output that comes (back) takes the stream at once.
+    auto sinkEvent = [](pa_context*, pa_subscription_event_type_t event, std::uint32_t,
+                        void* data) {
+        if ((event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_NEW) {
+            static_cast<PulseAudioStream*>(data)->moveToChosenSink();
+        }
+    };
+    pa_context_set_subscribe_callback(context_, sinkEvent, this);
+    dropOperation(pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
     // The sink keeps `sinkLatency`; the queue ahead of it holds up to two requests more (with an
     // adjusted latency the server splits the total so: sink, two requests, sink).
     const std::int64_t sink = frames(options_.sinkLatency);
@@ -184,10 +205,12 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
     attributes.prebuf = static_cast<std::uint32_t>(frameBytes);
     attributes.minreq = static_cast<std::uint32_t>(request * frameBytes);
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // The stream starts corked and follows the default sink (no device named).
+    // The stream starts corked. It plays on the chosen output when the server has it, else on the
+    // default one (no device named), which it follows until the chosen one comes.
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    const char* device = !sink_.empty() && sinkExists(sink_) ? sink_.c_str() : nullptr;
+    if (pa_stream_connect_playback(stream_, device, &attributes, flags, nullptr, nullptr) < 0) {
         return false;
     }
     if (!waitForReady(timeout)) {
@@ -207,6 +230,97 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
 
 std::int64_t PulseAudioStream::frames(std::chrono::microseconds duration) const {
     return duration.count() * sampleRate_ / 1000000;
+}
+
+bool PulseAudioStream::sinkExists(const std::string& sink) {
+    struct Query {
+        pa_threaded_mainloop* mainloop;
+        bool found = false;
+    } query{mainloop_};
+    auto answer = [](pa_context*, const pa_sink_info* info, int last, void* data) {
+        auto* asked = static_cast<Query*>(data);
+        if (last == 0 && info != nullptr) {
+            asked->found = true;
+        }
+        pa_threaded_mainloop_signal(asked->mainloop, 0);
+    };
+    waitFor(mainloop_, pa_context_get_sink_info_by_name(context_, sink.c_str(), answer, &query));
+    return query.found;
+}
+
+void PulseAudioStream::setSink(std::string sink) {
+    MainloopLock lock(mainloop_);
+    const bool toDefault = sink.empty() && !sink_.empty();
+    sink_ = std::move(sink);
+    if (!sink_.empty()) {
+        returnToDefault_ = false;
+    }
+    if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
+    if (toDefault) {
+        moveToDefaultSink(true);
+        return;
+    }
+    moveToChosenSink();
+}
+
+void PulseAudioStream::moveToDefaultSink(bool chosenJustNow) {
+    // The server names its default output. A stream moved there follows it again.
+    defaultJustChosen_ = defaultJustChosen_ || chosenJustNow;
+    auto defaultSink = [](pa_context*, const pa_server_info* info, void* data) {
+        auto* self = static_cast<PulseAudioStream*>(data);
+        const bool justChosen = std::exchange(self->defaultJustChosen_, false);
+        if (!self->sink_.empty() || info == nullptr || info->default_sink_name == nullptr ||
+            pa_stream_get_state(self->stream_) != PA_STREAM_READY) {
+            return;
+        }
+        const char* current = pa_stream_get_device_name(self->stream_);
+        if (current != nullptr && std::strcmp(current, info->default_sink_name) == 0) {
+            // Already there, so the server ignores a move, and it may still remember the output
+            // chosen before, to take the stream back to it when it returns: that once, the
+            // stream comes back here.
+            self->returnToDefault_ = justChosen;
+            return;
+        }
+        self->returnToDefault_ = false;
+        dropOperation(
+            pa_context_move_sink_input_by_name(self->context_, pa_stream_get_index(self->stream_),
+                                               info->default_sink_name, nullptr, nullptr));
+    };
+    dropOperation(pa_context_get_server_info(context_, defaultSink, this));
+}
+
+void PulseAudioStream::streamMoved() {
+    if (sink_.empty()) {
+        if (returnToDefault_) {
+            moveToDefaultSink(false);
+        }
+        return;
+    }
+    moveToChosenSink();
+}
+
+void PulseAudioStream::moveToChosenSink() {
+    if (sink_.empty() || stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
+    const char* current = pa_stream_get_device_name(stream_);
+    if (current != nullptr && sink_ == current) {
+        return;
+    }
+    // Fails, harmlessly, while the server does not have it.
+    dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream_),
+                                                     sink_.c_str(), nullptr, nullptr));
+}
+
+std::string PulseAudioStream::sinkInUse() const {
+    MainloopLock lock(mainloop_);
+    if (stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return {};
+    }
+    const char* name = pa_stream_get_device_name(stream_);
+    return name != nullptr ? std::string(name) : std::string();
 }
 
 bool PulseAudioStream::waitForReady(std::chrono::milliseconds timeout) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct pa_threaded_mainloop;
@@ -27,9 +28,13 @@ struct pa_stream;
 // While the output stays quiet the stream corks itself and nothing is mixed; wake() uncorks it and
 // mixes the first frames at once.
 //
-// Threads: wake(), isConnected(), isCorked() and the counters may be called from any thread. The
-// source is called on the stream's thread or inside wake(), never on two threads at once, and
-// never after the destructor returned.
+// The stream plays on the output (sink) chosen by name, while the server has it; meanwhile on the
+// server's default output, and back on the chosen one as soon as it is there again. Without a
+// chosen output it follows the default one.
+//
+// Threads: wake(), isConnected(), isCorked(), the counters and the sink functions may be called
+// from any thread. The source is called on the stream's thread or inside wake(), never on two
+// threads at once, and never after the destructor returned.
 class PulseAudioStream {
 public:
     struct Options {
@@ -49,10 +54,11 @@ public:
     // Called once, on the stream's thread, when the server or the stream on it goes away.
     using LostFunction = std::function<void()>;
 
-    // Connects to the server that the client library finds (never starting one). nullptr when
-    // none answers within `timeout`. The stream starts corked. The source must outlive it.
+    // Connects to the server that the client library finds (never starting one), to play on
+    // `sink` (empty: the default output). nullptr when none answers within `timeout`. The stream
+    // starts corked. The source must outlive it.
     static std::unique_ptr<PulseAudioStream> connect(MixSource& source, LostFunction lost,
-                                                     Options options,
+                                                     Options options, std::string sink,
                                                      std::chrono::milliseconds timeout);
     // The options from the environment, for measuring (frames at the server's rate):
     // TASTOLINO_PULSE_SINK_FRAMES, TASTOLINO_PULSE_REQUEST_FRAMES, TASTOLINO_PULSE_MARGIN_FRAMES;
@@ -81,8 +87,15 @@ public:
     // The stream's latency as the server last reported it.
     std::optional<std::chrono::nanoseconds> latency() const;
 
+    // Moves the stream to the output named `sink` at once (when the server has it), or, for an
+    // empty name, to the default output, which it then follows. Returns at once; the server
+    // moves it a moment later.
+    void setSink(std::string sink);
+    // The name of the output the stream plays on now; empty while it is not connected.
+    std::string sinkInUse() const;
+
 private:
-    PulseAudioStream(MixSource& source, LostFunction lost, Options options);
+    PulseAudioStream(MixSource& source, LostFunction lost, Options options, std::string sink);
     void markLost();
     bool open(std::chrono::milliseconds timeout);
     bool waitForReady(std::chrono::milliseconds timeout);
@@ -95,6 +108,11 @@ private:
     void cork(bool corked);
     void copyToHistory(const float* samples, std::int64_t from, std::int64_t count);
     void copyFromHistory(float* samples, std::int64_t from, std::int64_t count) const;
+    // Under the main loop's lock.
+    bool sinkExists(const std::string& sink);
+    void moveToChosenSink();
+    void moveToDefaultSink(bool chosenJustNow);
+    void streamMoved();
 
     static void contextStateChanged(pa_context* context, void* self);
     static void streamStateChanged(pa_stream* stream, void* self);
@@ -110,6 +128,13 @@ private:
     int sampleRate_ = 0;
     bool timedOut_ = false;
     std::atomic<bool> connected_{false};
+    // The chosen output's name, empty for the default one. Under the main loop's lock.
+    std::string sink_;
+    // The default output was chosen while the stream already played there: the next time it is
+    // moved away, it goes back. Under the main loop's lock.
+    bool returnToDefault_ = false;
+    // A request for the default output's name is out for a choice of it.
+    bool defaultJustChosen_ = false;
 
     // A wake that raced with the decision to cork is never lost: wake() bumps the sequence before
     // it looks at `corked_`, the stream's thread sets `corked_` before it looks at the sequence
