@@ -13,12 +13,9 @@
 
 namespace SwitchSwatchImage {
 
-QIcon image(SoundProfileID profile) {
-    static std::array<std::optional<QIcon>, SoundProfileID::count> cache;
-    auto& cached = cache[profile.index()];
-    if (cached) {
-        return *cached;
-    }
+namespace {
+
+QIcon render(const QColor& color, std::string_view symbol) {
     const double scale = ImageScale::mainScreen();
     const QSizeF size(SwitchSwatchView::side, SwitchSwatchView::side);
     QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -31,16 +28,33 @@ QIcon image(SoundProfileID profile) {
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size),
-                                    toQColor(profile.swatchColor()));
+            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size), color, symbol);
         }
         pixmap = QPixmap::fromImage(image);
     }
     QIcon icon(pixmap);
     // Its own colours, never recoloured by the menu.
     icon.setIsMask(false);
-    cached = icon;
     return icon;
+}
+
+} // namespace
+
+QIcon image(SoundProfileID profile) {
+    static std::array<std::optional<QIcon>, SoundProfileID::count> cache;
+    auto& cached = cache[profile.index()];
+    if (!cached) {
+        cached = render(toQColor(profile.swatchColor()), "plus");
+    }
+    return *cached;
+}
+
+QIcon soundPackImage() {
+    static std::optional<QIcon> cached;
+    if (!cached) {
+        cached = render(toQColor(soundPackColor), "waveform");
+    }
+    return *cached;
 }
 
 } // namespace SwitchSwatchImage

@@ -22,12 +22,13 @@ QColor SwitchSwatchView::crossColor(const QColor& color) {
                                         : QColor::fromRgbF(1, 1, 1, 0.92f);
 }
 
-void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColor& color) {
+void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColor& color,
+                             std::string_view symbol) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ContinuousCorners::roundedRect(frame, cornerRadius), color);
     const double plus = SymbolImage::boxSize(plusPoints);
-    SymbolImage::paint(painter, "plus",
+    SymbolImage::paint(painter, symbol,
                        QRectF(frame.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)),
                        crossColor(color), SymbolWeight::heavy);
     painter.restore();

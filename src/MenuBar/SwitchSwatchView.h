@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <string_view>
+
 class QPainter;
 
 // The small square beside each switch in the menu: the switch's colour with a plus in its middle,
@@ -24,7 +26,9 @@ public:
     // valid is not.
     static bool prefersDarkForeground(const QColor& color);
     static QColor crossColor(const QColor& color);
-    static void paint(QPainter& painter, const QRectF& frame, const QColor& color);
+    // `symbol` in the middle: the plus of a switch, or another symbol for swatches like it.
+    static void paint(QPainter& painter, const QRectF& frame, const QColor& color,
+                      std::string_view symbol = "plus");
 
     QSize sizeHint() const override { return {14, 14}; }
 
