@@ -181,7 +181,7 @@ BENCHMARK(BM_mixWhileTyping_plain)
 // press path that only retries now and then.
 void BM_openWithoutDevice(benchmark::State& state) {
     for (auto _ : state) {
-        auto output = AudioOutput::systemDefault();
+        auto output = AudioOutput::systemDefault([](float*, int) {});
         if (output->start()) {
             state.SkipWithError("this machine has an output device");
             break;

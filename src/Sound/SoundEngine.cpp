@@ -2,18 +2,10 @@
 
 #include "Core/SharedInstance.h"
 #include "Sound/KeyCodeMapper.h"
-#include "platform/audio/AudioFileReader.h"
 
 #include <utility>
 
 namespace {
-
-constexpr KeyCategory categoriesInLoadOrder[] = {KeyCategory::normal, KeyCategory::space,
-                                                 KeyCategory::enter, KeyCategory::backspace,
-                                                 KeyCategory::modifier};
-
-constexpr float spatialReverbBlend = 0.1f;
-constexpr Point3D previewPosition{0.0f, 0.0f, -0.35f};
 
 std::size_t slot(KeyCategory category) {
     return static_cast<std::size_t>(category);
@@ -26,19 +18,21 @@ SoundEngine& SoundEngine::shared() {
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::makeSystemDefault(std::filesystem::path resourceFolder) {
-    return std::unique_ptr<SoundEngine>(
-        new SoundEngine(AudioOutput::systemDefault(), std::move(resourceFolder)));
+    return std::unique_ptr<SoundEngine>(new SoundEngine(false, 0, std::move(resourceFolder)));
 }
 
 std::unique_ptr<SoundEngine> SoundEngine::makeLoopback(std::filesystem::path resourceFolder,
                                                        int sampleRate) {
     return std::unique_ptr<SoundEngine>(
-        new SoundEngine(AudioOutput::loopback(sampleRate), std::move(resourceFolder)));
+        new SoundEngine(true, sampleRate, std::move(resourceFolder)));
 }
 
-SoundEngine::SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::path folder)
-    : resourceFolder(std::move(folder)), engine(std::move(output)),
-      profile(SoundProfile::standard(SoundProfileID::default_)) {
+SoundEngine::SoundEngine(bool loopback, int sampleRate, std::filesystem::path folder)
+    : resourceFolder(std::move(folder)), profile(SoundProfile::standard(SoundProfileID::default_)) {
+    auto mix = [this](float* out, int frames) {
+        mixer.mix(out, frames);
+    };
+    engine = loopback ? AudioOutput::loopback(sampleRate, mix) : AudioOutput::systemDefault(mix);
     setupEngine();
     loader = std::thread([this] { runLoader(); });
     reloadProfile(SoundProfileID::default_);
@@ -48,18 +42,20 @@ SoundEngine::~SoundEngine() {
     {
         std::lock_guard guard(loaderLock);
         stopLoader = true;
+        // A render in progress gives up at its next sound.
+        latestGeneration.store(0, std::memory_order_relaxed);
     }
     loaderWake.notify_all();
     loader.join();
     std::lock_guard guard(lock);
     waitForPlaysInFlight();
-    teardownSamplePools();
+    // The output first: its thread mixes through the mixer until it is closed.
     engine.reset();
 }
 
 void SoundEngine::setupEngine() {
     std::lock_guard guard(lock);
-    applySpatialEnvironmentSettings();
+    mixer.setGain(outputVolume);
     ensureEngineRunningLocked();
 }
 
@@ -67,33 +63,31 @@ void SoundEngine::ensureEngineRunning() {
     if (engine->isRunning()) {
         return;
     }
-    std::lock_guard guard(lock);
-    ensureEngineRunningLocked();
+    bool rateChanged = false;
+    {
+        std::lock_guard guard(lock);
+        rateChanged = ensureEngineRunningLocked();
+    }
+    if (rateChanged) {
+        requestLoad(false);
+    }
 }
 
-void SoundEngine::ensureEngineRunningLocked() {
+bool SoundEngine::ensureEngineRunningLocked() {
     if (engine->isRunning()) {
-        return;
+        return false;
     }
-    // The device is gone or never came up. Its voices die with it; a key press that is starting
-    // one of them finishes first.
+    // The output is gone or never came up. A key press that is waking it finishes first.
     waitForPlaysInFlight();
-    for (auto& pools : samplePools) {
-        for (auto& pool : pools) {
-            pool.playerNodes.clear();
-            pool.buffer = AudioOutput::noBuffer;
-        }
-    }
     if (!engine->start()) {
-        return;
+        return false;
     }
-    engine->setGain(outputVolume);
-    applySpatialEnvironmentSettings();
-    for (auto& pools : samplePools) {
-        for (auto& pool : pools) {
-            createPlayerNodes(pool);
-        }
+    const int rate = engine->sampleRate();
+    if (rate == outputRate) {
+        return false;
     }
+    outputRate = rate;
+    return true;
 }
 
 void SoundEngine::waitForPlaysInFlight() const {
@@ -102,58 +96,43 @@ void SoundEngine::waitForPlaysInFlight() const {
     }
 }
 
-void SoundEngine::teardownSamplePools() {
-    for (auto& pools : samplePools) {
-        for (auto& pool : pools) {
-            for (auto voice : pool.playerNodes) {
-                if (engine->isVoicePlaying(voice)) {
-                    engine->stopVoice(voice);
-                }
-                engine->deleteVoice(voice);
-            }
-            pool.playerNodes.clear();
-            engine->deleteBuffer(pool.buffer);
-            pool.buffer = AudioOutput::noBuffer;
-        }
-    }
-}
-
-std::optional<DecodedSample>
-SoundEngine::loadPCMBuffer(const std::filesystem::path& location) const {
-    return AudioFileReader::read(location);
-}
-
-bool SoundEngine::createPlayerNodes(SamplePool& pool) {
-    pool.buffer = engine->createBuffer(pool.sample);
-    if (pool.buffer == AudioOutput::noBuffer) {
-        return false;
-    }
-    pool.playerNodes.reserve(static_cast<std::size_t>(playersPerSample));
-    for (int i = 0; i < playersPerSample; ++i) {
-        const auto voice = engine->createVoice(pool.buffer);
-        if (voice == AudioOutput::noVoice) {
-            continue;
-        }
-        connectPlayerNode(voice);
-        pool.playerNodes.push_back(voice);
-    }
-    if (pool.playerNodes.empty()) {
-        engine->deleteBuffer(pool.buffer);
-        pool.buffer = AudioOutput::noBuffer;
-        return false;
-    }
-    return true;
-}
-
-void SoundEngine::connectPlayerNode(AudioOutput::VoiceId voice) {
-    engine->configureVoice(voice, spatialAudioEnabled.load(std::memory_order_relaxed));
-}
-
 void SoundEngine::reloadProfile(SoundProfileID id) {
     {
         std::lock_guard guard(loaderLock);
-        requestedProfile = id;
-        ++requestedGeneration;
+        requested.profile = id;
+        requested.content = nullptr;
+    }
+    requestLoad(true);
+}
+
+void SoundEngine::reloadContent(ContentLoader load) {
+    {
+        std::lock_guard guard(loaderLock);
+        requested.content = std::move(load);
+    }
+    requestLoad(true);
+}
+
+void SoundEngine::setSpatialAudioEnabled(bool enabled) {
+    {
+        std::lock_guard guard(loaderLock);
+        // Already so: nothing is rendered again and nothing playing is cut.
+        if (requested.spatial == enabled) {
+            return;
+        }
+        requested.spatial = enabled;
+    }
+    requestLoad(false);
+}
+
+void SoundEngine::requestLoad(bool newProfile) {
+    {
+        std::lock_guard guard(loaderLock);
+        ++requested.generation;
+        if (newProfile) {
+            ++requested.profileGeneration;
+        }
+        latestGeneration.store(requested.generation, std::memory_order_relaxed);
     }
     loaderWake.notify_all();
 }
@@ -161,181 +140,205 @@ void SoundEngine::reloadProfile(SoundProfileID id) {
 bool SoundEngine::waitUntilProfileLoaded(std::chrono::milliseconds timeout) {
     std::unique_lock guard(loaderLock);
     return profileLoaded.wait_for(guard, timeout,
-                                  [this] { return loadedGeneration == requestedGeneration; });
+                                  [this] { return loadedGeneration == requested.generation; });
 }
 
 void SoundEngine::runLoader() {
+    SoundContent content;
+    std::uint64_t contentGeneration = 0;
+    std::uint64_t installedProfileGeneration = 0;
+    // Until the first requested sounds are in, whatever plays only stands in for them.
+    bool standingIn = true;
+
     std::unique_lock guard(loaderLock);
     for (;;) {
         loaderWake.wait(guard,
-                        [this] { return stopLoader || loadedGeneration != requestedGeneration; });
+                        [this] { return stopLoader || loadedGeneration != requested.generation; });
         if (stopLoader) {
             return;
         }
-        const SoundProfileID id = requestedProfile;
-        const std::uint64_t generation = requestedGeneration;
+        const LoadRequest request = requested;
         guard.unlock();
-        DecodedProfile decoded = decodeProfile(id);
+
+        if (request.profileGeneration != contentGeneration) {
+            try {
+                content = request.content
+                              ? request.content()
+                              : SoundContent::load(SoundProfile::standard(request.profile),
+                                                   resourceFolder);
+            } catch (...) {
+                // Sounds that cannot be had are silence, as files that will not load are.
+                content = {};
+            }
+            contentGeneration = request.profileGeneration;
+        }
+        int rate = 0;
+        {
+            std::lock_guard engineGuard(lock);
+            rate = outputRate;
+        }
+        if (standingIn && request.spatial &&
+            request.profileGeneration != installedProfileGeneration) {
+            // At start nothing sounds yet, and placed sounds take a moment to render: the plain
+            // ones, ready in a few milliseconds, play until the placed ones are in.
+            if (auto plain = SoundBank::render(content, false, rate, playersPerSample, {})) {
+                installBank(std::move(plain), true);
+                installedProfileGeneration = request.profileGeneration;
+            }
+        }
+        auto rendered = SoundBank::render(content, request.spatial, rate, playersPerSample, [&] {
+            return latestGeneration.load(std::memory_order_relaxed) != request.generation;
+        });
+        if (rendered && request.spatial) {
+            hrtfAvailable.store(rendered->hrtfActive(), std::memory_order_relaxed);
+        }
+
         guard.lock();
         if (stopLoader) {
             return;
         }
-        if (generation != requestedGeneration) {
+        if (!rendered || request.generation != requested.generation) {
             continue; // a newer request came in meanwhile: it is the one to load
         }
         // The swap runs with the request lock released, so that a new request never waits for
         // it; one that arrives meanwhile loads next.
         guard.unlock();
-        installProfile(std::move(decoded));
+        const bool newProfile = request.profileGeneration != installedProfileGeneration;
+        {
+            std::lock_guard engineGuard(lock);
+            if (!request.content) {
+                profile = SoundProfile::standard(request.profile);
+            }
+        }
+        installBank(std::move(rendered), newProfile);
+        installedProfileGeneration = request.profileGeneration;
+        standingIn = false;
         guard.lock();
-        loadedGeneration = generation;
-        if (loadedGeneration == requestedGeneration && previewWhenLoaded) {
+        loadedGeneration = request.generation;
+        if (loadedGeneration == requested.generation && previewWhenLoaded) {
             previewWhenLoaded = false;
-            // Started before the waiters hear of the profile: for them the preview is part of
-            // the load. The request lock is never taken after the engine's lock, so holding it
-            // here is safe.
+            // Started before the waiters hear of the sounds: for them the preview is part of the
+            // load. The request lock is never taken after the engine's lock, so holding it here
+            // is safe.
             playPreviewNow();
+        }
+        // The output came back at another rate while this was rendered: once more, for it.
+        bool renderedForOutput = true;
+        {
+            std::lock_guard engineGuard(lock);
+            renderedForOutput = outputRate == 0 || outputRate == bank->sampleRate();
+        }
+        if (!renderedForOutput) {
+            ++requested.generation;
+            latestGeneration.store(requested.generation, std::memory_order_relaxed);
         }
         profileLoaded.notify_all();
     }
 }
 
-SoundEngine::DecodedProfile SoundEngine::decodeProfile(SoundProfileID id) const {
-    DecodedProfile decoded{SoundProfile::standard(id), {}};
-    for (const auto category : categoriesInLoadOrder) {
-        for (const auto& location : decoded.profile.bundleURLs(category, resourceFolder)) {
-            if (auto sample = loadPCMBuffer(location)) {
-                decoded.samples[slot(category)].push_back(std::move(*sample));
-            }
-        }
-    }
-    return decoded;
-}
-
-void SoundEngine::installProfile(DecodedProfile decoded) {
+void SoundEngine::installBank(std::shared_ptr<const SoundBank> rendered, bool newProfile) {
     std::lock_guard guard(lock);
     waitForPlaysInFlight();
-    teardownSamplePools();
-
-    profile = std::move(decoded.profile);
-    for (auto& pools : samplePools) {
-        pools.clear();
-    }
-    roundRobinIndexes.fill(0);
-
-    const bool running = engine->isRunning();
-    for (const auto category : categoriesInLoadOrder) {
-        auto& pools = samplePools[slot(category)];
-        for (auto& sample : decoded.samples[slot(category)]) {
-            SamplePool pool{std::move(sample), AudioOutput::noBuffer, {}};
-            // Without a device the decoded sample waits; its voices are made when one opens.
-            if (running && !createPlayerNodes(pool)) {
-                continue;
-            }
-            pools.push_back(std::move(pool));
-        }
+    bank = std::move(rendered);
+    // Everything playing is cut: the voices start over silent.
+    mixer.install(bank);
+    if (newProfile) {
+        roundRobinIndexes.fill(0);
+        keyPoolIndexes.assign(bank->keyPools().size(), 0);
+    } else {
+        keyPoolIndexes.resize(bank->keyPools().size(), 0);
     }
     ensureEngineRunningLocked();
 }
 
 void SoundEngine::play(std::uint16_t keyCode) {
     const auto category = KeyCodeMapper::category(keyCode);
-    const auto position = KeyCodeMapper::spatialPosition(keyCode);
-    // Asked of the device before the lock: it is a query that needs no engine state.
+    // Asked of the output before the lock: it is a query that needs no engine state.
     const bool running = engine->isRunning();
 
-    AudioOutput::VoiceId voice = AudioOutput::noVoice;
+    bool rateChanged = false;
+    std::uint32_t voice = 0;
+    std::int32_t sound = -1;
+    std::uint32_t length = 0;
     {
         std::lock_guard guard(lock);
         if (!playbackEnabled) {
             return;
         }
-        // Before the voice is chosen: reopening a lost device replaces every voice.
         if (!running) {
-            ensureEngineRunningLocked();
+            rateChanged = ensureEngineRunningLocked();
         }
-        const auto& pools = samplePools[slot(category)];
-        if (pools.empty()) {
-            return;
+        if (bank != nullptr) {
+            const SoundBank::Pool* pool = nullptr;
+            std::uint64_t turn = 0;
+            if (const int own = bank->keyPoolIndex(keyCode); own >= 0) {
+                pool = &bank->keyPools()[static_cast<std::size_t>(own)];
+                turn = keyPoolIndexes[static_cast<std::size_t>(own)]++;
+            } else if (const auto& pools = bank->categoryPools(category); !pools.empty()) {
+                const std::uint64_t n = roundRobinIndexes[slot(category)]++;
+                pool = &pools[n % pools.size()];
+                turn = n / pools.size();
+            }
+            if (pool != nullptr && pool->voiceCount > 0) {
+                sound = bank->soundFor(pool->sample, keyCode);
+                voice = pool->firstVoice + static_cast<std::uint32_t>(turn % pool->voiceCount);
+            }
         }
-        const std::uint64_t n = roundRobinIndexes[slot(category)]++;
-        const auto& pool = pools[n % pools.size()];
-        const auto& players = pool.playerNodes;
-        if (players.empty()) {
-            return;
+        if (sound >= 0) {
+            length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount;
+            playsInFlight.fetch_add(1, std::memory_order_relaxed);
         }
-        voice = players[(n / pools.size()) % players.size()];
-        playsInFlight.fetch_add(1, std::memory_order_relaxed);
     }
-    schedulePlayback(voice, position);
-    playsInFlight.fetch_sub(1, std::memory_order_release);
+    if (rateChanged) {
+        requestLoad(false);
+    }
+    if (sound >= 0) {
+        startVoice(voice, sound, length);
+        playsInFlight.fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void SoundEngine::startVoice(std::uint32_t voice, std::int32_t sound, std::uint32_t length) {
+    mixer.start(voice, sound);
+    engine->wake(length);
 }
 
 void SoundEngine::playPreview() {
     {
         std::lock_guard guard(loaderLock);
-        if (loadedGeneration != requestedGeneration) {
-            previewWhenLoaded = true; // the new profile's sample, not the old one's
+        if (loadedGeneration != requested.generation) {
+            previewWhenLoaded = true; // the new sounds, not the old ones
             return;
         }
     }
+    ensureEngineRunning();
     playPreviewNow();
 }
 
 void SoundEngine::playPreviewNow() {
-    ensureEngineRunning();
-    AudioOutput::VoiceId voice = AudioOutput::noVoice;
+    std::uint32_t voice = 0;
+    std::int32_t sound = -1;
+    std::uint32_t length = 0;
     {
         std::lock_guard guard(lock);
-        const auto& pools = samplePools[slot(KeyCategory::normal)];
-        if (pools.empty() || pools.front().playerNodes.empty()) {
+        ensureEngineRunningLocked();
+        if (bank == nullptr) {
             return;
         }
-        voice = pools.front().playerNodes.front();
+        const auto& pools = bank->categoryPools(KeyCategory::normal);
+        if (pools.empty()) {
+            return;
+        }
+        sound = bank->previewSound(pools.front().sample);
+        if (sound < 0) {
+            return;
+        }
+        voice = pools.front().firstVoice;
+        length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount;
         playsInFlight.fetch_add(1, std::memory_order_relaxed);
     }
-    schedulePlayback(voice, previewPosition);
+    startVoice(voice, sound, length);
     playsInFlight.fetch_sub(1, std::memory_order_release);
-}
-
-void SoundEngine::schedulePlayback(AudioOutput::VoiceId voice, Point3D position) {
-    if (spatialAudioEnabled.load(std::memory_order_relaxed)) {
-        engine->setVoicePosition(voice, position.x, position.y, position.z);
-    }
-    if (engine->isVoicePlaying(voice)) {
-        engine->stopVoice(voice);
-    }
-    engine->startVoice(voice);
-}
-
-void SoundEngine::setSpatialAudioEnabled(bool enabled) {
-    std::lock_guard guard(lock);
-    if (enabled == spatialAudioEnabled.load(std::memory_order_relaxed)) {
-        return;
-    }
-    waitForPlaysInFlight();
-    spatialAudioEnabled.store(enabled, std::memory_order_relaxed);
-    reconnectAllPlayerNodes();
-    applySpatialEnvironmentSettings();
-}
-
-void SoundEngine::reconnectAllPlayerNodes() {
-    // The device keeps running: rewiring a source needs no stopped graph.
-    for (auto& pools : samplePools) {
-        for (auto& pool : pools) {
-            for (auto voice : pool.playerNodes) {
-                if (engine->isVoicePlaying(voice)) {
-                    engine->stopVoice(voice);
-                }
-                connectPlayerNode(voice);
-            }
-        }
-    }
-}
-
-void SoundEngine::applySpatialEnvironmentSettings() {
-    const bool spatial = spatialAudioEnabled.load(std::memory_order_relaxed);
-    engine->applyEnvironment(spatial, spatial ? spatialReverbBlend : 0.0f);
 }
 
 void SoundEngine::setOutputVolume(float volume) {
@@ -343,7 +346,7 @@ void SoundEngine::setOutputVolume(float volume) {
     const float clamped = volume > 1.0f ? 1.0f : (volume >= 0.0f ? volume : 0.0f);
     std::lock_guard guard(lock);
     outputVolume = clamped;
-    engine->setGain(clamped);
+    mixer.setGain(clamped);
 }
 
 void SoundEngine::setPlaybackEnabled(bool enabled) {
@@ -356,6 +359,7 @@ void SoundEngine::render(float* out, std::size_t frames) {
 }
 
 int SoundEngine::sampleRate() const {
+    std::lock_guard guard(lock);
     return engine->sampleRate();
 }
 
@@ -364,8 +368,8 @@ bool SoundEngine::isRunning() const {
 }
 
 bool SoundEngine::hrtfActive() const {
-    std::lock_guard guard(lock);
-    return engine->hrtfActive();
+    std::lock_guard guard(loaderLock);
+    return requested.spatial && hrtfAvailable.load(std::memory_order_relaxed);
 }
 
 std::optional<std::chrono::nanoseconds> SoundEngine::deviceLatency() const {
@@ -376,10 +380,13 @@ std::optional<std::chrono::nanoseconds> SoundEngine::deviceLatency() const {
 std::vector<std::vector<int>> SoundEngine::voiceOffsets(KeyCategory category) const {
     std::lock_guard guard(lock);
     std::vector<std::vector<int>> offsets;
-    for (const auto& pool : samplePools[slot(category)]) {
+    if (bank == nullptr) {
+        return offsets;
+    }
+    for (const auto& pool : bank->categoryPools(category)) {
         auto& voices = offsets.emplace_back();
-        for (auto voice : pool.playerNodes) {
-            voices.push_back(engine->voiceOffset(voice));
+        for (std::uint32_t voice = 0; voice < pool.voiceCount; ++voice) {
+            voices.push_back(mixer.offset(pool.firstVoice + voice));
         }
     }
     return offsets;

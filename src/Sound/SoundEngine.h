@@ -2,10 +2,11 @@
 
 #include "Core/SoundProfileID.h"
 #include "Sound/KeyCategory.h"
-#include "Sound/Point3D.h"
+#include "Sound/SoundBank.h"
+#include "Sound/SoundContent.h"
 #include "Sound/SoundProfile.h"
+#include "Sound/VoiceMixer.h"
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/DecodedSample.h"
 
 #include <array>
 #include <atomic>
@@ -14,22 +15,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-// Turns key presses into switch sounds. The selected profile's samples stay decoded in memory,
-// each with a few voices ready to go, so a key press only picks a sample and a voice by round
-// robin, places the voice at the key's position when spatial audio is on, and starts it.
+// Turns key presses into switch sounds. Every sound a key of the selected profile can make is
+// rendered ahead of time, so a key press only picks a sample and a voice by round robin and starts
+// the voice with the rendering for the key's place; the output's thread then only adds the playing
+// voices up.
 //
 // play() may be called from any thread; everything else belongs to the main thread.
 //
-// Profiles load in the background: reloadProfile() hands the request to the engine's loader
-// thread and returns. The loader decodes the samples without holding the engine's lock and then
-// swaps them in under it, so a key press during a reload plays the old profile (or, while the
-// swap runs, waits only for a few buffer uploads), never for decoding.
+// Profiles load in the background: reloadProfile() and setSpatialAudioEnabled() hand the work to
+// the engine's loader thread and return. The loader decodes and renders without holding the
+// engine's lock and then swaps the result in under it, so a key press meanwhile plays the old
+// sounds, never waits for the new ones.
 //
 // `resourceFolder` is where the profiles' sample folders live (Sounds/<profile>/ below it).
 class SoundEngine {
@@ -38,7 +41,7 @@ public:
     static SoundEngine& shared();
     // An engine on the system's default output.
     static std::unique_ptr<SoundEngine> makeSystemDefault(std::filesystem::path resourceFolder);
-    // An engine on a loopback device that renders into memory (tests, the command-line renderer).
+    // An engine on a loopback output that renders into memory (tests, the command-line renderer).
     static std::unique_ptr<SoundEngine> makeLoopback(std::filesystem::path resourceFolder,
                                                      int sampleRate = 48000);
 
@@ -48,12 +51,19 @@ public:
 
     void play(std::uint16_t keyCode);
     // The first sample of the normal keys, straight ahead; sounds even while playback is off.
-    // While a profile is loading, the preview sounds as soon as it is in.
+    // While sounds are loading, the preview sounds as soon as they are in.
     void playPreview();
     // Loads the profile in the background; the latest request wins.
     void reloadProfile(SoundProfileID profile);
-    // Waits until every requested profile is in; false on timeout. For tests and tools.
-    bool waitUntilProfileLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Loads sounds from elsewhere (a sound pack) the same way: `load` runs on the loader thread
+    // and gives the samples and which keys play them; the latest request wins.
+    using ContentLoader = std::function<SoundContent()>;
+    void reloadContent(ContentLoader load);
+    // Waits until every requested profile and spatial change is in; false on timeout. For tests
+    // and tools.
+    bool waitUntilProfileLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Renders the sounds again, with or without placing them, in the background; what plays is
+    // cut once they are in.
     void setSpatialAudioEnabled(bool enabled);
     // Linear gain on the final mix, clamped to 0...1; not a number gives 0.
     void setOutputVolume(float volume);
@@ -66,70 +76,73 @@ public:
 
     // For tests and tools.
     bool isRunning() const;
+    // Whether key sounds are placed with head-related filtering: spatial audio is on and the
+    // renderer has the filters for the output's rate.
     bool hrtfActive() const;
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
-    // Per pool of the category, per voice: frames of the sample played so far, or -1 while the
+    // Per pool of the category, per voice: frames of its sound played so far, or -1 while the
     // voice is silent.
     std::vector<std::vector<int>> voiceOffsets(KeyCategory category) const;
 
 private:
-    struct SamplePool {
-        DecodedSample sample;
-        AudioOutput::BufferId buffer = AudioOutput::noBuffer;
-        // The voices wired for the buffer; empty only while no device is open.
-        std::vector<AudioOutput::VoiceId> playerNodes;
-    };
+    SoundEngine(bool loopback, int sampleRate, std::filesystem::path folder);
 
-    SoundEngine(std::unique_ptr<AudioOutput> output, std::filesystem::path folder);
+    // What the loader is asked for. Any change bumps `generation`; a new profile also bumps
+    // `profileGeneration`, whose sounds then start the round robin over.
+    struct LoadRequest {
+        SoundProfileID profile = SoundProfileID::default_;
+        // Where the content comes from when it is not the profile's files.
+        ContentLoader content;
+        bool spatial = true;
+        std::uint64_t generation = 0;
+        std::uint64_t profileGeneration = 0;
+    };
 
     void setupEngine();
-    // The decoded samples of one profile, per category, before they are wired to voices.
-    struct DecodedProfile {
-        SoundProfile profile;
-        std::array<std::vector<DecodedSample>, keyCategoryCount> samples;
-    };
-    DecodedProfile decodeProfile(SoundProfileID id) const;
-    void installProfile(DecodedProfile decoded);
     void runLoader();
+    void requestLoad(bool newProfile);
+    void installBank(std::shared_ptr<const SoundBank> bank, bool newProfile);
     void playPreviewNow();
-    // From a caller that does not hold the lock: free when the device runs.
+    // From a caller that does not hold the lock.
     void ensureEngineRunning();
-    void ensureEngineRunningLocked();
-    void teardownSamplePools();
-    void reconnectAllPlayerNodes();
-    std::optional<DecodedSample> loadPCMBuffer(const std::filesystem::path& location) const;
-    bool createPlayerNodes(SamplePool& pool);
-    void connectPlayerNode(AudioOutput::VoiceId voice);
-    void schedulePlayback(AudioOutput::VoiceId voice, Point3D position);
-    void applySpatialEnvironmentSettings();
+    // Under the lock; true when the output came back at a rate the sounds were not rendered for.
+    bool ensureEngineRunningLocked();
+    void startVoice(std::uint32_t voice, std::int32_t sound, std::uint32_t length);
     void waitForPlaysInFlight() const;
 
     const int playersPerSample = 4;
     const std::filesystem::path resourceFolder;
+    // Declared before the output, which mixes through it until it is closed.
+    VoiceMixer mixer;
     mutable std::mutex lock;
-    // Takes the place of the engine with its environment and mixer nodes: the device, the
-    // listener (final gain, head-related rendering) and the reverb.
+    // Takes the place of the engine with its mixer node: the output that pulls the mix.
     std::unique_ptr<AudioOutput> engine;
     SoundProfile profile;
-    std::array<std::vector<SamplePool>, keyCategoryCount> samplePools;
+    // The sounds keys play now, their voices started by round robin.
+    std::shared_ptr<const SoundBank> bank;
     std::array<std::uint64_t, keyCategoryCount> roundRobinIndexes{};
-    // Written under the lock, read without it while a voice is placed.
-    std::atomic<bool> spatialAudioEnabled{true};
+    // Per pool of the keys' own samples.
+    std::vector<std::uint64_t> keyPoolIndexes;
     bool playbackEnabled = true;
     float outputVolume = 1.0f;
-    // Voices chosen under the lock and not yet started. Anything that stops, rewires or deletes
-    // voices waits, under the lock, until this is zero, so a voice is never torn down while a key
-    // press is starting it; presses only ever wait for the lock.
+    // The rate the output mixes at, as last opened; what the loader renders for.
+    int outputRate = 0;
+    // Voices chosen under the lock and not yet started. Anything that replaces the sounds or the
+    // output waits, under the lock, until this is zero; presses only ever wait for the lock.
     mutable std::atomic<int> playsInFlight{0};
 
-    // The loader's requests. Generations count requests; the profile is in when the loaded
-    // generation has caught up with the requested one.
-    std::mutex loaderLock;
+    // The loader's requests, guarded by `loaderLock`. The sounds are in when the loaded generation
+    // has caught up with the requested one.
+    mutable std::mutex loaderLock;
     std::condition_variable loaderWake;
     std::condition_variable profileLoaded;
-    SoundProfileID requestedProfile = SoundProfileID::default_;
-    std::uint64_t requestedGeneration = 0;
+    LoadRequest requested;
     std::uint64_t loadedGeneration = 0;
+    // The requested generation, readable without the lock: a render in progress gives up when a
+    // newer request makes it pointless.
+    std::atomic<std::uint64_t> latestGeneration{0};
+    // Whether the renderer had head-related filters the last time it rendered placed sounds.
+    std::atomic<bool> hrtfAvailable{true};
     bool previewWhenLoaded = false;
     bool stopLoader = false;
     std::thread loader;

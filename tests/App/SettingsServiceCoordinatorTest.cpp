@@ -87,6 +87,8 @@ protected:
                                                                    monitor, visualizer);
         coordinator->start();
         settle(30ms);
+        // The selected profile's sounds are rendered in the background.
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
     }
 
     std::vector<float> render(double seconds) {
@@ -175,6 +177,8 @@ TEST_F(SettingsServiceCoordinatorTest, WithoutAccessOnlyTheSoundSettingsApplyUnt
 
     expectAfter([&] { coordinator->start(); }, {false, false, false});
     EXPECT_TRUE(engine->hrtfActive());
+    // Placed sounds take a moment to render.
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
     engine->playPreview();
     EXPECT_NEAR(pitch(), highPitch, highPitch * 0.03) << "the selected profile is loaded";
     engine->playPreview();

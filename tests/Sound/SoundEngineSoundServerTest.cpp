@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -82,33 +83,35 @@ constexpr float heard = 0.05f;
 
 TEST_F(SoundEngineSoundServer, TheStreamMixesOnlyWhileSomethingSounds) {
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    auto output = AudioOutput::systemDefault();
+    // A 440 Hz tone of 100 ms from each wake.
+    std::atomic<std::int64_t> toneLeft{0};
+    std::int64_t phase = 0;
+    auto output = AudioOutput::systemDefault([&](float* out, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            const bool sounding = toneLeft.fetch_sub(1) > 0;
+            const float value =
+                sounding ? 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(phase++) / 48000.f)
+                         : 0.0f;
+            out[2 * i] = value;
+            out[2 * i + 1] = value;
+        }
+    });
     ASSERT_TRUE(output->start());
     ASSERT_TRUE(output->usesSoundServer());
     EXPECT_FALSE(output->isMixing()) << "nothing sounded yet";
 
-    DecodedSample tone;
-    tone.channels = 1;
-    tone.sampleRate = 48000;
-    tone.frameCount = 4800;
-    for (std::uint32_t i = 0; i < tone.frameCount; ++i) {
-        tone.samples.push_back(0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / 48000.f));
-    }
-    const auto voice = output->createVoice(output->createBuffer(tone));
-    ASSERT_NE(voice, AudioOutput::noVoice);
-    output->configureVoice(voice, false);
-
-    // Twice: the second start finds the stream corked and must wake it.
+    // Twice: the second wake finds the stream corked and must uncork it.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const float level = heardOn(server, QStringLiteral("one"), [&] {
-            output->startVoice(voice);
+            toneLeft = 4800;
+            output->wake(4800);
             EXPECT_TRUE(output->isMixing());
         });
         EXPECT_GT(level, heard);
         // 100 ms of tone, then quiet: corked well within a second.
         EXPECT_TRUE(eventually([&] { return !output->isMixing(); }, 1s))
-            << "still mixing after the voice ended";
+            << "still mixing after the sound ended";
     }
 }
 
@@ -118,6 +121,7 @@ TEST_F(SoundEngineSoundServer, AKeyPressIsHeardWithSpatialAudioOnAndOff) {
     for (const bool spatial : {true, false}) {
         SCOPED_TRACE(spatial);
         engine->setSpatialAudioEnabled(spatial);
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
         EXPECT_GT(pressHeardOn(QStringLiteral("one")), heard);
     }
 }

@@ -12,7 +12,8 @@
 namespace {
 
 // Key presses race profile reloads and spatial switches: a voice chosen by a press may be torn
-// down or rewired by the main thread while the press starts it. Run under ThreadSanitizer too.
+// down by the new sounds going in while the press starts it, and the mixing thread may be playing
+// it. Run under ThreadSanitizer too.
 TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     TemporaryDirectory resources;
     const char* names[] = {"key_01.wav",   "key_02.wav",       "space_01.wav",
@@ -50,6 +51,11 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
         engine->reloadProfile(switches % 2 ? SoundProfileID::thock : SoundProfileID::mxBlue);
         engine->setSpatialAudioEnabled(switches % 3 != 0);
         engine->playPreview();
+        if (switches % 3 == 0) {
+            // New sounds go in only once rendered, and plain ones render in a moment: let them
+            // in now and then while keys are pressed and mixed.
+            ASSERT_TRUE(engine->waitUntilProfileLoaded());
+        }
         ++switches;
     }
     running = false;

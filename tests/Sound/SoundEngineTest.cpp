@@ -379,4 +379,74 @@ TEST_F(SoundEngineTest, AReloadNeverHoldsUpAKeyPress) {
     EXPECT_NEAR(pitchOfNext(0.1), 2000.0, 40.0) << "and then the new one";
 }
 
+// A sample made in memory: a tone of its own pitch, as a sound pack's slice would be.
+DecodedSample toneSample(double pitch, double seconds) {
+    DecodedSample sample;
+    sample.channels = 1;
+    sample.sampleRate = rate;
+    sample.frameCount = static_cast<std::uint32_t>(seconds * rate);
+    for (std::uint32_t i = 0; i < sample.frameCount; ++i) {
+        sample.samples.push_back(
+            0.5f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * pitch * i / rate)));
+    }
+    return sample;
+}
+
+// Sounds that are not a built-in profile's files load the same way; a key with a sample of its
+// own plays it on voices of its own, and the category's round robin goes on as if it were not
+// there.
+TEST_F(SoundEngineTest, AKeyWithASampleOfItsOwnPlaysItAndLeavesItsCategorysTurnsAlone) {
+    SoundContent content;
+    content.samples = {toneSample(300.0, 0.1), toneSample(500.0, 0.1), toneSample(1200.0, 0.1)};
+    content.categorySamples[static_cast<std::size_t>(KeyCategory::normal)] = {0, 1};
+    content.keySamples[keyK] = 2;
+    for (const bool spatial : {false, true}) {
+        SCOPED_TRACE(spatial ? "placed" : "plain");
+        start(spatial);
+        engine->reloadContent([&] { return content; });
+        ASSERT_TRUE(engine->waitUntilProfileLoaded());
+
+        engine->play(keyA);
+        EXPECT_NEAR(pitchOfNext(0.05), 300.0, 10.0);
+        render(0.2);
+        engine->play(keyK);
+        EXPECT_NEAR(pitchOfNext(0.05), 1200.0, 40.0);
+        render(0.2);
+        // The normal keys go on with their second sample, on its first voice.
+        engine->play(keyA);
+        EXPECT_EQ(justStarted(KeyCategory::normal), std::make_pair(1, 0));
+        EXPECT_NEAR(pitchOfNext(0.05), 500.0, 15.0);
+        engine.reset();
+    }
+}
+
+// The spatial switch renders every sound again in the background: while the new sounds render,
+// the old ones play on; once in, they cut what played; switching to what is already on changes
+// nothing.
+TEST_F(SoundEngineTest, ASpatialSwitchPlaysTheOldSoundsUntilTheNewAreIn) {
+    // A high pitch: the level difference between the ears grows with frequency.
+    SampleFixture::writeTone(file("key_01.wav"), 3000.0, 0.5);
+    start(false);
+    engine->setSpatialAudioEnabled(true);
+    EXPECT_TRUE(engine->hrtfActive());
+    engine->play(keyA);
+    const bool renderedAtOnce = engine->waitUntilProfileLoaded(std::chrono::milliseconds(0));
+    const auto plain = split(render(0.05));
+    EXPECT_FALSE(renderedAtOnce);
+    EXPECT_GT(rms(plain.left), 0.1);
+    EXPECT_EQ(plain.left, plain.right) << "the plain sounds play while the placed ones render";
+
+    ASSERT_TRUE(engine->waitUntilProfileLoaded());
+    EXPECT_EQ(engine->voiceOffsets(KeyCategory::normal)[0][0], -1) << "what played was cut";
+    engine->play(keyA);
+    EXPECT_EQ(justStarted(KeyCategory::normal), std::make_pair(0, 1)) << "the turns go on";
+    const auto placed = split(render(0.1));
+    EXPECT_GT(rms(placed.left), 1.4 * rms(placed.right)) << "A sounds on the left";
+
+    engine->setSpatialAudioEnabled(true);
+    EXPECT_TRUE(engine->waitUntilProfileLoaded(std::chrono::milliseconds(0)));
+    render(0.1);
+    EXPECT_EQ(engine->voiceOffsets(KeyCategory::normal)[0][1], rate / 5) << "nothing was cut";
+}
+
 } // namespace

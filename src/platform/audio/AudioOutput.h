@@ -1,117 +1,80 @@
 #pragma once
 
-#include "platform/audio/DecodedSample.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
-struct ALCdevice_struct;
-struct ALCcontext_struct;
+class OpenALDeviceStream;
 class PulseAudioStream;
 
-// One OpenAL Soft device with its context: the system's default output, or a loopback device that
-// renders into memory. Buffers hold decoded samples; voices are sources, each bound to one buffer.
+// Where the program's mix goes: the system's output, or memory (a loopback that renders on
+// request, for tests and the command-line renderer). The owner's render function mixes; the
+// output asks it for frames only while something sounds.
 //
-// The system's default output is, where a PulseAudio (or PipeWire) server answers, our own
-// low-latency stream to it, fed by an OpenAL loopback device that mixes only while something
-// sounds; elsewhere OpenAL's own default device (ALSA, JACK, ...). Once a server was in use, a
-// lost output is looked for on a server again: it restarts in a moment.
+// The system's output is, where a PulseAudio (or PipeWire) server answers, our own low-latency
+// stream to it; elsewhere OpenAL Soft's default device (ALSA, JACK, ...). Once a server was in
+// use, a lost output is looked for on a server again: it restarts in a moment.
 //
-// Threads: isRunning() may be called from any thread. Voice operations (position, stop, start,
-// state) may run on any thread while nothing replaces the device; everything else belongs to the
-// owner, who serialises it.
+// Threads: isRunning() may be called from any thread, and wake() from any thread while nothing
+// opens or closes the output; everything else belongs to the owner, who serialises it. The render
+// function runs on the output's thread, or inside wake(), one call at a time.
 class AudioOutput {
 public:
-    using BufferId = std::uint32_t;
-    using VoiceId = std::uint32_t;
-    static constexpr BufferId noBuffer = 0;
-    static constexpr VoiceId noVoice = 0;
+    // Mixes `frames` frames of interleaved stereo float into `out`.
+    using RenderFunction = std::function<void(float* out, int frames)>;
 
     // Not opened yet; start() opens it.
-    static std::unique_ptr<AudioOutput> systemDefault();
-    static std::unique_ptr<AudioOutput> loopback(int sampleRate);
+    static std::unique_ptr<AudioOutput> systemDefault(RenderFunction render);
+    static std::unique_ptr<AudioOutput> loopback(int sampleRate, RenderFunction render);
 
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool isLoopback() const { return loopback_; }
+    // The rate the render function mixes at; 0 until an output has opened.
     int sampleRate() const { return sampleRate_; }
 
-    // True while the device is open and still connected.
+    // True while the output is open and still connected.
     bool isRunning() const;
-    // Opens the device (again, after it was lost), unless an attempt failed a moment ago: a key
-    // press that finds no device must not pay for a failing open every time. All buffers and
-    // voices of an earlier device are gone afterwards. Returns isRunning().
+    // Opens the output (again, after it was lost), unless an attempt failed a moment ago: a key
+    // press that finds no output must not pay for a failing open every time. Returns isRunning().
     bool start();
-    // Closes the device; every buffer and voice is gone.
     void close();
 
-    BufferId createBuffer(const DecodedSample& sample);
-    void deleteBuffer(BufferId buffer);
-    VoiceId createVoice(BufferId buffer);
-    void deleteVoice(VoiceId voice);
+    // Something started that sounds for `frames` frames: mix at least that long, starting at once
+    // if the output was resting.
+    void wake(std::int64_t frames);
 
-    // Spatial voices are point sources in the listener's space with a send to the reverb; plain
-    // voices sit at the listener's head, unpanned, without a send.
-    void configureVoice(VoiceId voice, bool spatial);
-    void setVoicePosition(VoiceId voice, float x, float y, float z);
-    bool isVoicePlaying(VoiceId voice);
-    void stopVoice(VoiceId voice);
-    // Plays the voice's buffer from its start.
-    void startVoice(VoiceId voice);
-    // Frames of the buffer played so far, or -1 while the voice is silent.
-    int voiceOffset(VoiceId voice);
-
-    void setGain(float linearGain);
-    // Listener at the origin facing negative z; head-related rendering on the device and the
-    // reverb's wet level follow `spatial` and `reverbBlend`.
-    void applyEnvironment(bool spatial, float reverbBlend);
-
-    // Loopback only: mixes `frames` frames of interleaved stereo float into `out`.
+    // Loopback only: mixes `frames` frames of interleaved stereo float into `out`; others fill
+    // silence.
     void render(float* out, int frames);
 
-    bool hrtfActive() const;
-    // What the device reports as its output latency, when it can tell.
+    // What the output reports as its latency, when it can tell.
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
     // True while the output goes to a sound server through our own stream.
     bool usesSoundServer() const { return stream_ != nullptr; }
-    // Our own stream only: false while it is corked for quiet and nothing mixes.
+    // False while the output rests and nothing mixes.
     bool isMixing() const;
 
 private:
-    AudioOutput(bool loopback, int sampleRate);
+    AudioOutput(bool loopback, int sampleRate, RenderFunction render);
     bool open();
-    // Mixes into memory: a loopback device, or the one that feeds our stream.
-    bool mixesIntoMemory() const { return loopback_ || stream_ != nullptr; }
-    void mix(float* out, int frames);
-    bool makeCurrent() const;
-    void createReverb();
-    void resetAttributes(int* attributes, bool hrtf) const;
 
     const bool loopback_;
+    const RenderFunction render_;
     int sampleRate_;
-    std::atomic<ALCdevice_struct*> device_{nullptr};
-    ALCcontext_struct* context_ = nullptr;
-    std::uint32_t reverbEffect_ = 0;
-    std::uint32_t reverbSlot_ = 0;
-    bool hrtfRequested_ = true;
     std::chrono::steady_clock::time_point nextAttempt_{};
+    std::atomic<bool> loopbackOpen_{false};
     std::unique_ptr<PulseAudioStream> stream_;
-    // What isRunning() reads of the stream, from any thread: the stream itself may be replaced
-    // meanwhile.
+    std::unique_ptr<OpenALDeviceStream> device_;
+    // What isRunning() reads from any thread: the streams themselves may be replaced meanwhile.
     std::atomic<bool> serverOutput_{false};
     std::atomic<bool> serverConnected_{false};
+    std::atomic<OpenALDeviceStream*> deviceOutput_{nullptr};
     // Set once a server carried the output.
     bool serverSeen_ = false;
-    // The longest buffer, in output frames: how long a started voice may sound.
-    std::atomic<std::int64_t> longestBufferFrames_{0};
-    // A loopback device mixes on whichever thread calls render() (or on the stream's); OpenAL
-    // leaves it to us to keep that away from a device reset, as it stops its own mixer thread for
-    // a real device.
-    std::mutex mixing_;
 };

@@ -1,0 +1,19 @@
+#include "Sound/SoundContent.h"
+
+#include "platform/audio/AudioFileReader.h"
+
+SoundContent SoundContent::load(const SoundProfile& profile,
+                                const std::filesystem::path& resourceFolder) {
+    SoundContent content;
+    for (const auto category : {KeyCategory::normal, KeyCategory::space, KeyCategory::enter,
+                                KeyCategory::backspace, KeyCategory::modifier}) {
+        for (const auto& location : profile.bundleURLs(category, resourceFolder)) {
+            if (auto sample = AudioFileReader::read(location)) {
+                content.categorySamples[static_cast<std::size_t>(category)].push_back(
+                    static_cast<std::uint32_t>(content.samples.size()));
+                content.samples.push_back(std::move(*sample));
+            }
+        }
+    }
+    return content;
+}

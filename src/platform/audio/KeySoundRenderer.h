@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/audio/DecodedSample.h"
+#include "platform/audio/RenderedSound.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct ALCdevice_struct;
+struct ALCcontext_struct;
+
+// Renders key sounds ahead of time through OpenAL Soft on a loopback device: a sample placed at a
+// point in front of the listener with head-related filtering and a reverb send, or, plain, at the
+// listener's head without either. What comes out is what the device would have mixed for that one
+// voice, tail included, so the output only has to add rendered sounds up while keys are pressed.
+//
+// One thread at a time; the renderer makes its context that thread's own.
+class KeySoundRenderer {
+public:
+    // Nothing when OpenAL Soft offers no loopback device at that rate.
+    static std::unique_ptr<KeySoundRenderer> open(int sampleRate, bool spatial, float reverbBlend);
+
+    ~KeySoundRenderer();
+    KeySoundRenderer(const KeySoundRenderer&) = delete;
+    KeySoundRenderer& operator=(const KeySoundRenderer&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    // Whether the device really filters with head-related transfer functions (it falls back to
+    // plain panning when it has no data set for the rate).
+    bool hrtfActive() const;
+
+    // The sample sounding at (x, y, z) in metres (the listener at the origin, facing negative z);
+    // the point is ignored by a plain renderer. Nothing when the sample cannot be played.
+    std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z);
+
+private:
+    KeySoundRenderer(int sampleRate, bool spatial, float reverbBlend);
+    bool create();
+    bool makeCurrent() const;
+    void resetReverb();
+
+    const int sampleRate_;
+    const bool spatial_;
+    const float reverbBlend_;
+    ALCdevice_struct* device_ = nullptr;
+    ALCcontext_struct* context_ = nullptr;
+    std::uint32_t reverbEffect_ = 0;
+    std::uint32_t reverbSlot_ = 0;
+    // Reused from one sound to the next: the whole render of one sound, in float.
+    std::vector<float> scratch_;
+};

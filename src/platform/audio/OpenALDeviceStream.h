@@ -1,0 +1,68 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct ALCdevice_struct;
+struct ALCcontext_struct;
+
+// Plays what a render function mixes on OpenAL Soft's default device (ALSA, JACK, ...), for
+// systems without a sound server: one stereo source fed with a few short buffers by a thread of
+// its own. That thread sleeps without a timeout while nothing sounds and refills the buffers as
+// the device plays them while something does.
+//
+// Threads: wake(), isConnected() and isPlaying() may be called from any thread. The render
+// function runs on the stream's thread only, never after the destructor returned.
+class OpenALDeviceStream {
+public:
+    using RenderFunction = std::function<void(float* out, int frames)>;
+
+    // Nothing when no device opens.
+    static std::unique_ptr<OpenALDeviceStream> open(RenderFunction render);
+
+    ~OpenALDeviceStream();
+    OpenALDeviceStream(const OpenALDeviceStream&) = delete;
+    OpenALDeviceStream& operator=(const OpenALDeviceStream&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    // False once the device reported itself gone.
+    bool isConnected() const;
+    // Something will sound: play at least `minimumFrames` more frames, starting now if resting.
+    void wake(std::int64_t minimumFrames);
+    // False while resting, with nothing queued.
+    bool isPlaying() const { return playing_.load(std::memory_order_acquire); }
+    // The device's own latency plus what is queued ahead of it.
+    std::optional<std::chrono::nanoseconds> latency() const;
+
+private:
+    explicit OpenALDeviceStream(RenderFunction render);
+    bool create();
+    void run();
+    // Renders one buffer's worth and queues it; returns whether it was quiet.
+    bool queueNext(std::uint32_t buffer);
+    void drain();
+
+    const RenderFunction render_;
+    ALCdevice_struct* device_ = nullptr;
+    ALCcontext_struct* context_ = nullptr;
+    std::uint32_t source_ = 0;
+    std::uint32_t buffers_[3] = {};
+    int sampleRate_ = 0;
+    int periodFrames_ = 0;
+    std::unique_ptr<float[]> scratch_;
+
+    std::mutex lock_;
+    std::condition_variable wakeUp_;
+    bool stop_ = false;
+    std::uint64_t wakeSequence_ = 0;
+    std::int64_t minimumFrames_ = 0;
+    std::atomic<bool> playing_{false};
+    std::thread thread_;
+};
