@@ -15,7 +15,7 @@ namespace SwitchSwatchImage {
 
 namespace {
 
-QIcon render(const QColor& color, std::string_view symbol) {
+QIcon render(const QColor& color, std::string_view symbol, double symbolPoints) {
     const double scale = ImageScale::mainScreen();
     const QSizeF size(SwitchSwatchView::side, SwitchSwatchView::side);
     QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -28,7 +28,8 @@ QIcon render(const QColor& color, std::string_view symbol) {
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size), color, symbol);
+            SwitchSwatchView::paint(painter, QRectF(QPointF(0, 0), size), color, symbol,
+                                    symbolPoints);
         }
         pixmap = QPixmap::fromImage(image);
     }
@@ -44,7 +45,7 @@ QIcon image(SoundProfileID profile) {
     static std::array<std::optional<QIcon>, SoundProfileID::count> cache;
     auto& cached = cache[profile.index()];
     if (!cached) {
-        cached = render(toQColor(profile.swatchColor()), "plus");
+        cached = render(toQColor(profile.swatchColor()), "plus", SwitchSwatchView::plusPoints);
     }
     return *cached;
 }
@@ -52,7 +53,8 @@ QIcon image(SoundProfileID profile) {
 QIcon soundPackImage() {
     static std::optional<QIcon> cached;
     if (!cached) {
-        cached = render(toQColor(soundPackColor), "waveform");
+        // Larger than the plus: its three bars stay apart at menu size.
+        cached = render(toQColor(soundPackColor), "waveform", 10.0);
     }
     return *cached;
 }

@@ -23,11 +23,11 @@ QColor SwitchSwatchView::crossColor(const QColor& color) {
 }
 
 void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColor& color,
-                             std::string_view symbol) {
+                             std::string_view symbol, double symbolPoints) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ContinuousCorners::roundedRect(frame, cornerRadius), color);
-    const double plus = SymbolImage::boxSize(plusPoints);
+    const double plus = SymbolImage::boxSize(symbolPoints);
     SymbolImage::paint(painter, symbol,
                        QRectF(frame.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)),
                        crossColor(color), SymbolWeight::heavy);

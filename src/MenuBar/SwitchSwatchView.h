@@ -26,9 +26,10 @@ public:
     // valid is not.
     static bool prefersDarkForeground(const QColor& color);
     static QColor crossColor(const QColor& color);
-    // `symbol` in the middle: the plus of a switch, or another symbol for swatches like it.
+    // `symbol` in the middle, at `symbolPoints`: the plus of a switch, or another symbol for
+    // swatches like it.
     static void paint(QPainter& painter, const QRectF& frame, const QColor& color,
-                      std::string_view symbol = "plus");
+                      std::string_view symbol = "plus", double symbolPoints = plusPoints);
 
     QSize sizeHint() const override { return {14, 14}; }
 
