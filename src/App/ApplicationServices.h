@@ -19,6 +19,7 @@ class ScreenEnvironment;
 class SettingsServiceCoordinator;
 class SettingsStore;
 class SoundEngine;
+class SoundPackLibrary;
 class TypingVisualizer;
 
 // Every service of the running program, built in one visible order, each handed its
@@ -34,6 +35,7 @@ public:
     struct Locations {
         QString settingsFile;
         std::filesystem::path resourceFolder;
+        std::filesystem::path soundPacksFolder;
 
         // Where the installed program keeps them.
         static Locations standard();
@@ -50,6 +52,7 @@ public:
     PermissionManager& permissions() { return *permissions_; }
     TypingVisualizer& visualizer() { return *visualizer_; }
     SoundEngine& soundEngine() { return *soundEngine_; }
+    SoundPackLibrary& soundPacks() { return *soundPacks_; }
     KeyboardEventMonitor& keyMonitor() { return *keyMonitor_; }
     SettingsServiceCoordinator& coordinator() { return *coordinator_; }
     GlobalHotkeyManager& hotkeys() { return *hotkeys_; }
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<ScreenEnvironment> screens_;
     Registered<TypingVisualizer> visualizer_;
     Registered<SoundEngine> soundEngine_;
+    Registered<SoundPackLibrary> soundPacks_;
     std::unique_ptr<KeyEventRouter> keyRouter_;
     Registered<KeyboardEventMonitor> keyMonitor_;
     Registered<SettingsServiceCoordinator> coordinator_;

@@ -5,7 +5,11 @@
 #include "Input/KeyboardEventMonitor.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/TypingVisualizer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
     return SharedInstance<SettingsServiceCoordinator>::get();
@@ -13,9 +17,10 @@ SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
 
 SettingsServiceCoordinator::SettingsServiceCoordinator(
     AppSettings& settings, PermissionManager& permissions, SoundEngine& soundEngine,
-    KeyboardEventMonitor& monitor, TypingVisualizer& visualizer, QObject* parent)
+    SoundPackLibrary& soundPacks, KeyboardEventMonitor& monitor, TypingVisualizer& visualizer,
+    QObject* parent)
     : QObject(parent), settings_(settings), permissions_(permissions), soundEngine_(soundEngine),
-      monitor_(monitor), visualizer_(visualizer) {
+      soundPacks_(soundPacks), monitor_(monitor), visualizer_(visualizer) {
     bindSettings();
 }
 
@@ -48,11 +53,31 @@ void SettingsServiceCoordinator::bindSettings() {
             syncKeyboardMonitor();
         });
     });
+    // Choosing a profile has ended a pack's choice before it is announced.
     connect(&settings_, &AppSettings::selectedProfileWillChange, this,
             [this](SoundProfileID profile) {
+                loadedPack_.clear();
                 soundEngine_.reloadProfile(profile);
                 soundEngine_.playPreview();
             });
+    connect(&settings_, &AppSettings::selectedSoundPackWillChange, this, [this](const QString& id) {
+        if (const SoundPack* pack = soundPacks_.find(id)) {
+            loadSoundPack(id, pack->folder);
+            soundEngine_.playPreview();
+        } else {
+            // Back to the built-in profile (a pack removed, or one that is not there).
+            loadedPack_.clear();
+            soundEngine_.reloadProfile(settings_.selectedProfile());
+        }
+    });
+    // A pack that went away (or came back) while chosen: play what should play now.
+    connect(&soundPacks_, &SoundPackLibrary::packsChanged, this, [this] {
+        const QString& chosen = settings_.selectedSoundPack();
+        const QString playing = soundPacks_.find(chosen) != nullptr ? chosen : QString();
+        if (playing != loadedPack_) {
+            syncSoundSource(false);
+        }
+    });
     connect(&settings_, &AppSettings::outputVolumeWillChange, this,
             [this](double volume) { soundEngine_.setOutputVolume(static_cast<float>(volume)); });
     connect(&settings_, &AppSettings::enableSpatialAudioWillChange, this, [this](bool enabled) {
@@ -100,13 +125,45 @@ void SettingsServiceCoordinator::syncAll() {
     syncSound();
     soundEngine_.setOutputVolume(static_cast<float>(settings_.outputVolume()));
     soundEngine_.setSpatialAudioEnabled(settings_.enableSpatialAudio());
-    soundEngine_.reloadProfile(settings_.selectedProfile());
+    syncSoundSource(false);
     syncKeyboardMonitor();
     syncVisualizer();
 }
 
 void SettingsServiceCoordinator::syncSound() {
     soundEngine_.setPlaybackEnabled(soundShouldPlay());
+}
+
+void SettingsServiceCoordinator::syncSoundSource(bool preview) {
+    if (const SoundPack* pack = soundPacks_.find(settings_.selectedSoundPack())) {
+        loadSoundPack(pack->id, pack->folder);
+    } else {
+        loadedPack_.clear();
+        soundEngine_.reloadProfile(settings_.selectedProfile());
+    }
+    if (preview) {
+        soundEngine_.playPreview();
+    }
+}
+
+void SettingsServiceCoordinator::loadSoundPack(const QString& id,
+                                               const std::filesystem::path& folder) {
+    loadedPack_ = id;
+    soundPacks_.setPlayFailure(id, QString());
+    // Heard on the engine's loader thread; the application object outlives it, the coordinator
+    // may not.
+    QPointer<SettingsServiceCoordinator> coordinator(this);
+    soundEngine_.reloadSoundPack(
+        folder, settings_.selectedProfile(), [coordinator, id](const QString& message) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [coordinator, id, message] {
+                    if (coordinator != nullptr) {
+                        coordinator->soundPacks_.setPlayFailure(id, message);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void SettingsServiceCoordinator::syncKeyboardMonitor() {

@@ -181,6 +181,7 @@ QWidget* SoundTab::makeSoundPacksGroup() {
         rebuildSoundPackRows();
         refresh();
     });
+    connect(&library, &SoundPackLibrary::playFailuresChanged, this, &SoundTab::refresh);
     connect(&library, &SoundPackLibrary::importStarted, this, [this] {
         addButton_->setBusy(true);
         packError_->setVisible(false);
@@ -312,12 +313,16 @@ void SoundTab::refresh() {
         row->setSelected(packPlays && row->packID() == packID);
     }
     if (fallbackNote_ != nullptr) {
-        const bool gone = !packID.isEmpty() && !packPlays;
-        fallbackNote_->setVisible(gone);
-        if (gone) {
+        const QString builtIn = utf8(settings.selectedProfile().switchName());
+        const QString failure = packPlays ? packs->playFailure(packID) : QString();
+        if (!packID.isEmpty() && !packPlays) {
             fallbackNote_->setText(
                 tr("The sound pack “%1” is not in the packs folder any more; %2 plays instead.")
-                    .arg(packID, utf8(settings.selectedProfile().switchName())));
+                    .arg(packID, builtIn));
+        } else if (!failure.isEmpty()) {
+            fallbackNote_->setText(tr("“%1” cannot be played. %2 %3 plays instead.")
+                                       .arg(packs->find(packID)->name, failure, builtIn));
         }
+        fallbackNote_->setVisible((!packID.isEmpty() && !packPlays) || !failure.isEmpty());
     }
 }

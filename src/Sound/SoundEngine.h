@@ -8,6 +8,8 @@
 #include "Sound/VoiceMixer.h"
 #include "platform/audio/AudioOutput.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,12 @@ public:
     // and gives the samples and which keys play them; the latest request wins.
     using ContentLoader = std::function<SoundContent()>;
     void reloadContent(ContentLoader load);
+    // Loads the sound pack in `folder` that way. A pack that cannot be played (changed or broken
+    // since it was added) plays the built-in `fallback` profile instead, and `failed` hears why,
+    // on the loader thread.
+    using SoundPackFailure = std::function<void(const QString& message)>;
+    void reloadSoundPack(std::filesystem::path folder, SoundProfileID fallback,
+                         SoundPackFailure failed = {});
     // Waits until every requested profile and spatial change is in; false on timeout. For tests
     // and tools.
     bool waitUntilProfileLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(30));

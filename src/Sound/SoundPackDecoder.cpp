@@ -15,6 +15,7 @@ namespace {
 
 // A slice may reach this far past the end of its file: lengths in whole milliseconds round.
 constexpr double sliceEndToleranceMs = 1.0;
+constexpr int silenceRate = 48000;
 
 QString text(const char* source) {
     return QCoreApplication::translate("SoundPack", source);
@@ -124,27 +125,25 @@ DecodedSample slice(const DecodedSample& whole, std::uint32_t first, std::uint32
     return part;
 }
 
-// Our layout: each category's files in turn; a category without files plays the normal keys'
-// (or, with no key files either, every sound of the pack in turn).
-bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundPackSounds& sounds) {
+bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content) {
     for (std::size_t category = 0; category < manifest.categoryFiles.size(); ++category) {
         for (const auto& name : manifest.categoryFiles[category]) {
             auto sample = decoder.file(name, maximumSecondsPerSound);
             if (!sample) {
                 return false;
             }
-            sounds.categorySamples[category].push_back(
-                static_cast<std::uint32_t>(sounds.samples.size()));
-            sounds.samples.push_back(std::move(*sample));
+            content.categorySamples[category].push_back(
+                static_cast<std::uint32_t>(content.samples.size()));
+            content.samples.push_back(std::move(*sample));
         }
     }
-    std::vector<std::uint32_t> fallback = sounds.categorySamples[0];
+    std::vector<std::uint32_t> fallback = content.categorySamples[0];
     if (fallback.empty()) {
-        for (std::uint32_t i = 0; i < sounds.samples.size(); ++i) {
+        for (std::uint32_t i = 0; i < content.samples.size(); ++i) {
             fallback.push_back(i);
         }
     }
-    for (auto& list : sounds.categorySamples) {
+    for (auto& list : content.categorySamples) {
         if (list.empty()) {
             list = fallback;
         }
@@ -152,9 +151,8 @@ bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundPackSoun
     return true;
 }
 
-// The community's layouts: one sound per distinct file ("multi") or slice ("single"), each key
-// its own; keys without an entry, and the categories, the most common sound.
-bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundPackSounds& sounds,
+// One sound per distinct file ("multi") or slice ("single").
+bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content,
                    QString& error) {
     std::optional<DecodedSample> whole;
     if (manifest.layout == SoundPackManifest::Layout::single) {
@@ -168,11 +166,14 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundPac
     std::map<std::string, std::uint32_t> byFile;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> bySlice;
     std::vector<std::uint32_t> uses;
-    std::vector<std::pair<std::uint16_t, std::int32_t>> keys;
+    // A key that must stay silent plays this; the engine has no other way to keep a key from
+    // its category's sound.
+    constexpr std::uint32_t silence = UINT32_MAX;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> keys;
     for (const auto& define : manifest.defines) {
         if (define.silent) {
             if (define.keyCode) {
-                keys.emplace_back(*define.keyCode, SoundPackSounds::silent);
+                keys.emplace_back(*define.keyCode, silence);
             }
             continue;
         }
@@ -209,32 +210,32 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundPac
                 std::clamp(std::round(define.durationMs * rate / 1000.0), 1.0,
                            static_cast<double>(whole->frameCount - first)));
             const auto [found, added] = bySlice.try_emplace(
-                std::make_pair(first, frames), static_cast<std::uint32_t>(sounds.samples.size()));
+                std::make_pair(first, frames), static_cast<std::uint32_t>(content.samples.size()));
             if (added) {
                 if (!decoder.keep(std::size_t{frames} * static_cast<std::size_t>(whole->channels) *
                                   sizeof(float))) {
                     return false;
                 }
-                sounds.samples.push_back(slice(*whole, first, frames));
+                content.samples.push_back(slice(*whole, first, frames));
                 uses.push_back(0);
             }
             index = found->second;
         } else {
             const auto [found, added] =
-                byFile.try_emplace(define.file, static_cast<std::uint32_t>(sounds.samples.size()));
+                byFile.try_emplace(define.file, static_cast<std::uint32_t>(content.samples.size()));
             if (added) {
                 auto sample = decoder.file(define.file, maximumSecondsPerSound);
                 if (!sample) {
                     return false;
                 }
-                sounds.samples.push_back(std::move(*sample));
+                content.samples.push_back(std::move(*sample));
                 uses.push_back(0);
             }
             index = found->second;
         }
         ++uses[index];
         if (define.keyCode) {
-            keys.emplace_back(*define.keyCode, static_cast<std::int32_t>(index));
+            keys.emplace_back(*define.keyCode, index);
         }
     }
     if (whole) {
@@ -249,13 +250,25 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundPac
             common = i;
         }
     }
-    for (auto& list : sounds.categorySamples) {
+    for (auto& list : content.categorySamples) {
         list = {common};
     }
+    std::optional<std::uint32_t> silent;
     for (const auto& [keyCode, sample] : keys) {
-        if (keyCode < SoundPackSounds::keyTableSize) {
-            sounds.keySamples[keyCode] = sample;
+        if (sample != silence) {
+            content.keySamples[keyCode] = sample;
+            continue;
         }
+        if (!silent) {
+            DecodedSample quiet;
+            quiet.channels = 1;
+            quiet.sampleRate = silenceRate;
+            quiet.frameCount = silenceRate / 1000;
+            quiet.samples.assign(quiet.frameCount, 0.0f);
+            silent = static_cast<std::uint32_t>(content.samples.size());
+            content.samples.push_back(std::move(quiet));
+        }
+        content.keySamples[keyCode] = *silent;
     }
     return true;
 }
@@ -270,8 +283,8 @@ std::optional<Loaded> load(const std::filesystem::path& folder, QString& error) 
     Loaded loaded{std::move(*manifest), {}};
     Decoder decoder(folder, error);
     const bool ok = loaded.manifest.layout == SoundPackManifest::Layout::ours
-                        ? loadOurs(loaded.manifest, decoder, loaded.sounds)
-                        : loadCommunity(loaded.manifest, decoder, loaded.sounds, error);
+                        ? loadOurs(loaded.manifest, decoder, loaded.content)
+                        : loadCommunity(loaded.manifest, decoder, loaded.content, error);
     if (!ok) {
         return std::nullopt;
     }

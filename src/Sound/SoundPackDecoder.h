@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Sound/SoundContent.h"
 #include "Sound/SoundPackManifest.h"
-#include "Sound/SoundPackSounds.h"
 
 #include <QString>
 
@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <optional>
 
-// Turns a sound pack's folder into sounds ready to play: reads its description, decodes every
-// sound it names and cuts the slices of a one-file pack, within the limits a pack has. Slow
+// Turns a sound pack's folder into what the sound engine plays: reads its description, decodes
+// every sound it names and cuts the slices of a one-file pack, within the limits a pack has. Slow
 // (it decodes audio): for the engine's loader thread and the import's worker, never the key path.
 //
-// A key the community's config.json gives no entry plays the pack's most common sound: the one
-// that the most entries name; among equals, the one of the lowest key code.
+// Our layout fills the key categories, each with its files in turn; a category without files
+// plays the normal keys' (or, without key files either, every sound of the pack in turn). The
+// community's layouts give keys their own sounds; a key that config.json gives no entry plays the
+// pack's most common sound (the one that the most entries name; among equals, the one named first
+// by the lowest key code), and a key whose entry is null plays a moment of silence.
 namespace SoundPackDecoder {
 
 inline constexpr double maximumSecondsPerSound = 10.0;
@@ -22,7 +25,7 @@ inline constexpr std::size_t maximumDecodedBytes = std::size_t{64} << 20;
 
 struct Loaded {
     SoundPackManifest manifest;
-    SoundPackSounds sounds;
+    SoundContent content;
 };
 
 // Nothing, with `error` saying what is wrong and naming the file, when the pack cannot be played.

@@ -153,3 +153,15 @@ bool SoundPackLibrary::removePack(const QString& id, QString& error) {
     rescan();
     return true;
 }
+
+void SoundPackLibrary::setPlayFailure(const QString& id, const QString& message) {
+    if (playFailures_.value(id) == message) {
+        return;
+    }
+    if (message.isEmpty()) {
+        playFailures_.remove(id);
+    } else {
+        playFailures_.insert(id, message);
+    }
+    emit playFailuresChanged();
+}

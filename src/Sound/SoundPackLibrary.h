@@ -3,6 +3,7 @@
 #include "Sound/SoundPack.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,11 +48,17 @@ public:
     // it could not.
     bool removePack(const QString& id, QString& error);
 
+    // Why the pack could not be played when it was last loaded (broken or changed since it was
+    // added), or empty. Set by whoever loads packs; shown where packs are chosen.
+    QString playFailure(const QString& id) const { return playFailures_.value(id); }
+    void setPlayFailure(const QString& id, const QString& message);
+
 signals:
     void packsChanged();
     void importStarted();
     // `error` names the file and says what is wrong when the pack was not added.
     void importFinished(bool added, const QString& id, const QString& name, const QString& error);
+    void playFailuresChanged();
 
 private:
     std::vector<SoundPack> readFolder() const;
@@ -59,6 +66,7 @@ private:
 
     std::filesystem::path folder_;
     std::vector<SoundPack> packs_;
+    QHash<QString, QString> playFailures_;
     QFileSystemWatcher watcher_;
     QTimer rescanTimer_;
     std::thread importer_;

@@ -55,10 +55,14 @@ std::optional<OurFile> ourFile(const std::string& name) {
     return std::nullopt;
 }
 
+// Anything but a folder counts by its name: a link or a FIFO named key_01.wav is refused when it
+// is opened, with a message that says what it is.
+bool isOurs(const FolderTree::Entry& entry) {
+    return entry.type != FolderTree::EntryType::folder && ourFile(entry.name).has_value();
+}
+
 bool hasOurFiles(const std::vector<FolderTree::Entry>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [](const FolderTree::Entry& entry) {
-        return entry.type == FolderTree::EntryType::file && ourFile(entry.name);
-    });
+    return std::any_of(entries.begin(), entries.end(), isOurs);
 }
 
 bool holds(const std::vector<FolderTree::Entry>& entries, const char* name) {
@@ -249,8 +253,7 @@ std::optional<SoundPackManifest> SoundPackManifest::read(const std::filesystem::
         manifest->layout = Layout::ours;
         std::map<std::pair<int, unsigned>, std::string> files;
         for (const auto& entry : entries) {
-            if (entry.type != FolderTree::EntryType::file &&
-                entry.type != FolderTree::EntryType::link) {
+            if (entry.type == FolderTree::EntryType::folder) {
                 continue;
             }
             if (const auto file = ourFile(entry.name)) {

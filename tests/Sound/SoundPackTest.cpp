@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -21,7 +23,7 @@ using SoundPackFixture::ArchiveFormat;
 using SoundPackFixture::Entry;
 using SoundPackFixture::writeText;
 
-std::uint32_t indexOf(const SoundPackSounds& sounds, double pitch) {
+std::uint32_t indexOf(const SoundContent& sounds, double pitch) {
     for (std::uint32_t i = 0; i < sounds.samples.size(); ++i) {
         const auto& sample = sounds.samples[i];
         if (std::abs(SampleFixture::frequency(sample.samples, sample.sampleRate) - pitch) <
@@ -49,30 +51,24 @@ TEST(SoundPackTest, CommunityKeysMapByScanCodeAndTheRestPlayTheMostCommonSound) 
     const auto loaded = SoundPackDecoder::load(pack.path(), error);
     ASSERT_TRUE(loaded) << error.toStdString();
     EXPECT_EQ(loaded->manifest.name, "Two Tones");
-    const SoundPackSounds& sounds = loaded->sounds;
-    ASSERT_EQ(sounds.samples.size(), 2u);
-    const auto a = static_cast<std::int32_t>(indexOf(sounds, 500.0));
-    const auto b = static_cast<std::int32_t>(indexOf(sounds, 900.0));
-    const struct {
-        std::uint16_t key;
-        std::int32_t sample;
-    } keys[] = {
-        {vk::a, a},
-        {vk::s, a},
-        {vk::d, a},
-        {vk::rightControl, a},
-        {vk::space, b},
-        {vk::upArrow, b},
-        {vk::command, b},
-        {vk::returnKey, SoundPackSounds::silent},
-        {vk::k, SoundPackSounds::byCategory},
+    const SoundContent& sounds = loaded->content;
+    const std::uint32_t a = indexOf(sounds, 500.0);
+    ASSERT_NE(a, UINT32_MAX);
+    // The pitch each key with a sound of its own plays; 0 for a moment of silence (null).
+    const std::map<std::uint16_t, double> pitches = {
+        {vk::a, 500.0},     {vk::s, 500.0},       {vk::d, 500.0},       {vk::rightControl, 500.0},
+        {vk::space, 900.0}, {vk::upArrow, 900.0}, {vk::command, 900.0}, {vk::returnKey, 0.0},
     };
-    for (const auto& key : keys) {
-        EXPECT_EQ(sounds.keySample(key.key), key.sample) << "key " << key.key;
+    std::map<std::uint16_t, double> heard;
+    for (const auto& [key, sample] : sounds.keySamples) {
+        const DecodedSample& sound = sounds.samples.at(sample);
+        const double pitch = SampleFixture::frequency(sound.samples, sound.sampleRate);
+        heard[key] = SampleFixture::rms(sound.samples) == 0.0 ? 0.0 : std::round(pitch / 100) * 100;
     }
+    EXPECT_EQ(heard, pitches);
     // Four entries each: the tie goes to a.wav, first named by the lower key code (30).
     for (const auto& list : sounds.categorySamples) {
-        EXPECT_EQ(list, std::vector<std::uint32_t>{static_cast<std::uint32_t>(a)});
+        EXPECT_EQ(list, std::vector<std::uint32_t>{a});
     }
 }
 
@@ -87,12 +83,12 @@ TEST(SoundPackTest, SingleFilePacksCutOneSoundPerSlice) {
     QString error;
     const auto loaded = SoundPackDecoder::load(pack.path(), error);
     ASSERT_TRUE(loaded) << error.toStdString();
-    const SoundPackSounds& sounds = loaded->sounds;
+    const SoundContent& sounds = loaded->content;
     ASSERT_EQ(sounds.samples.size(), 3u);
     EXPECT_EQ(sounds.samples[0].frameCount, 4800u);
-    EXPECT_EQ(sounds.keySample(vk::escape), static_cast<std::int32_t>(indexOf(sounds, 400.0)));
-    EXPECT_EQ(sounds.keySample(vk::a), static_cast<std::int32_t>(indexOf(sounds, 800.0)));
-    EXPECT_EQ(sounds.keySample(vk::space), static_cast<std::int32_t>(indexOf(sounds, 1200.0)));
+    EXPECT_EQ(sounds.keySamples.at(vk::escape), indexOf(sounds, 400.0));
+    EXPECT_EQ(sounds.keySamples.at(vk::a), indexOf(sounds, 800.0));
+    EXPECT_EQ(sounds.keySamples.at(vk::space), indexOf(sounds, 1200.0));
     EXPECT_EQ(sounds.categorySamples[0],
               std::vector<std::uint32_t>{indexOf(sounds, 800.0)}); // named twice
 }
@@ -109,14 +105,14 @@ TEST(SoundPackTest, OurLayoutFillsEveryCategory) {
     QString error;
     const auto loaded = SoundPackDecoder::load(pack.path(), error);
     ASSERT_TRUE(loaded) << error.toStdString();
-    const SoundPackSounds& sounds = loaded->sounds;
+    const SoundContent& sounds = loaded->content;
     const std::vector<std::uint32_t> keys = {indexOf(sounds, 500.0), indexOf(sounds, 300.0)};
     EXPECT_EQ(sounds.categorySamples[0], keys);
     EXPECT_EQ(sounds.categorySamples[1], std::vector<std::uint32_t>{indexOf(sounds, 700.0)});
     for (std::size_t category = 2; category < keyCategoryCount; ++category) {
         EXPECT_EQ(sounds.categorySamples[category], keys);
     }
-    EXPECT_EQ(sounds.keySample(vk::a), SoundPackSounds::byCategory);
+    EXPECT_TRUE(sounds.keySamples.empty());
 }
 
 class SoundPackImportTest : public testing::Test {
@@ -300,9 +296,6 @@ TEST_F(SoundPackImportTest, HostilePacksAreRefusedWithAMessageAndLeaveNothingBeh
         const fs::path source = c.make();
         const auto result = import(source);
         EXPECT_FALSE(result.added);
-        if (qEnvironmentVariableIsSet("SHOW_MESSAGES")) {
-            std::printf("%s\n", result.error.toStdString().c_str());
-        }
         EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.message)))
             << result.error.toStdString();
         // The message names what was picked.

@@ -20,7 +20,10 @@ void writeToneSequence(const std::filesystem::path& file, const std::vector<doub
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    const auto extension = file.extension();
+    info.format = extension == ".flac"  ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                  : extension == ".ogg" ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
+                                        : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
     if (out == nullptr) {
         throw std::runtime_error("cannot write " + file.string());

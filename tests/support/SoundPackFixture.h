@@ -8,7 +8,8 @@
 // Sound packs made by a test from generated tones, in either layout, as folders or archives.
 namespace SoundPackFixture {
 
-// One 16-bit mono 48 kHz WAV file of tones one after another, each `segmentSeconds` long (with
+// One mono 48 kHz file (FLAC or Ogg Vorbis by its extension, else 16-bit WAV) of tones one after
+// another, each `segmentSeconds` long (with
 // short fades), so that a slice's pitch tells where it was cut.
 void writeToneSequence(const std::filesystem::path& file, const std::vector<double>& frequencies,
                        double segmentSeconds);
