@@ -53,6 +53,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-sound-no-access"),
         QStringLiteral("settings-visualizer-access-whole"),
         QStringLiteral("settings-preview-keys-held"),
+        QStringLiteral("settings-sound-packs-whole"),
+        QStringLiteral("settings-sound-packs-gone-whole"),
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
         QStringLiteral("onboarding-with-access"),
@@ -70,7 +72,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
     // 2 schemes × (38 pictures, 13 of the settings window, 11 of the install pieces and the
     // General page, 5 of the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 136);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 140);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
