@@ -3,6 +3,8 @@
 #include "App/ApplicationServices.h"
 #include "Permissions/PermissionOnboardingWindow.h"
 #include "Settings/SettingsWindow.h"
+#include "platform/audio/SoundLibraryMessages.h"
+#include "platform/autostart/AutostartEntry.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    SoundLibraryMessages::keepOutOfStandardError();
     if (!SessionPlatform::apply()) {
         std::fputs("Tastolino needs a graphical session: no X11 display or Wayland compositor "
                    "answers (DISPLAY, WAYLAND_DISPLAY).\n",
@@ -23,8 +26,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tastolino"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    const bool launchedAtLogin =
+        QCoreApplication::arguments().contains(AutostartEntry::launchArgument());
     AppDelegate delegate;
-    if (!delegate.applicationWillFinishLaunching()) {
+    if (!delegate.applicationWillFinishLaunching(launchedAtLogin)) {
         return 0;
     }
     // Destroyed before the application object, in the order it documents.
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
         return window;
     });
     scenes.setSettingsWindowFactory([] { return new SettingsWindow; });
+    scenes.setLaunchedAtLogin(launchedAtLogin);
     scenes.appear();
 
     delegate.applicationDidFinishLaunching(services);

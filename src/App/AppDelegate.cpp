@@ -4,6 +4,7 @@
 #include "App/GlobalHotkeyManager.h"
 #include "App/SettingsServiceCoordinator.h"
 #include "Permissions/InstallLocation.h"
+#include "platform/windows/WindowActivation.h"
 
 #include <QCoreApplication>
 
@@ -12,8 +13,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
             &AppDelegate::activationRequested);
 }
 
-bool AppDelegate::applicationWillFinishLaunching() {
-    if (!singleInstance_.claim()) {
+bool AppDelegate::applicationWillFinishLaunching(bool launchedAtLogin) {
+    if (!singleInstance_.claim(!launchedAtLogin, WindowActivation::launchToken())) {
         return false;
     }
     // The move to ~/Applications hands this copy's claim to the copy it launches.

@@ -15,9 +15,10 @@ class AppDelegate : public QObject {
 public:
     explicit AppDelegate(QObject* parent = nullptr);
 
-    // False when another copy runs: it has been asked to come forward and this
-    // one must end before launching anything.
-    bool applicationWillFinishLaunching();
+    // False when another copy runs: it has been asked to come forward (with this launch's
+    // activation token; not for a launch at login, which shows nothing) and this one must end
+    // before launching anything.
+    bool applicationWillFinishLaunching(bool launchedAtLogin = false);
     // Posts the launch task: the coordinator (settings and access state), every
     // service in line with the settings, then the hot keys. `services` must
     // outlive the event loop.
@@ -29,8 +30,8 @@ public:
 signals:
     // The launch task has run: the services reflect the stored settings.
     void launched();
-    // Another copy asked this one to come forward.
-    void activationRequested();
+    // Another copy asked this one to come forward, with its launcher's token (or none).
+    void activationRequested(const QString& activationToken);
 
 private:
     SingleInstance singleInstance_;

@@ -7,7 +7,9 @@
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundPackLibrary.h"
 #include "platform/paths/ResourceDirectory.h"
+#include "platform/tray/StatusNotifierRequests.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 #include <QWidget>
 
 namespace {
+
+constexpr int obstructionPollMs = 150;
 
 // The tray icon in every size the resources hold, the drawing for the rest.
 QIcon menuBarIcon() {
@@ -46,7 +50,16 @@ ApplicationScenes::ApplicationScenes(AppSettings& settings, PermissionManager& p
     connect(&watch_, &TrayHostWatch::timedOut, this, [this] {
         trayUnavailable_ = true;
         emit trayUnavailable();
-        openSettings();
+        if (!launchedAtLogin_) {
+            openSettingsWhenUnobstructed();
+        }
+    });
+    obstructionPoll_.setInterval(obstructionPollMs);
+    connect(&obstructionPoll_, &QTimer::timeout, this, [this] {
+        if (!isObstructed()) {
+            obstructionPoll_.stop();
+            openSettings();
+        }
     });
     settings_.setSettingsOpenRequester([] { SettingsWindowOpener::requestOpenSettings(); });
 }
@@ -76,8 +89,24 @@ void ApplicationScenes::appear(int trayWaitMs) {
     }
 }
 
-void ApplicationScenes::openSettings() {
+void ApplicationScenes::openSettings(const QString& activationToken) {
+    host_.setActivationToken(activationToken);
     settings_.openSettings(std::nullopt);
+}
+
+void ApplicationScenes::openSettingsWhenUnobstructed() {
+    if (!isObstructed()) {
+        openSettings();
+        return;
+    }
+    // Qt tells nobody when a modal dialog is answered or a window goes; a look every few tenths
+    // of a second, only while something is in the way, is all it costs.
+    obstructionPoll_.start();
+}
+
+bool ApplicationScenes::isObstructed() const {
+    return QApplication::activeModalWidget() != nullptr ||
+           (onboarding_ != nullptr && onboarding_->isVisible());
 }
 
 void ApplicationScenes::showTrayIcon(TrayHostWatch::Kind kind) {
@@ -87,17 +116,25 @@ void ApplicationScenes::showTrayIcon(TrayHostWatch::Kind kind) {
     tray_ = new QSystemTrayIcon(menuBarIcon());
     tray_->setToolTip(QStringLiteral("Tastolino"));
     tray_->setContextMenu(menu_->menu());
+    StatusNotifierRequests::watch();
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this, kind](QSystemTrayIcon::ActivationReason reason) {
-                if (reason != QSystemTrayIcon::Trigger) {
-                    return;
-                }
-                // An XEmbed tray hands every click to the icon: a left click gives the menu
-                // as the right one does. A StatusNotifier host shows the menu itself and sends
-                // "activate" only for the clicks it does not handle: then the settings open.
+                // An XEmbed tray hands every click to the icon: a left or middle click gives the
+                // menu as the right one does (Qt pops it up for the right click itself). A
+                // StatusNotifier host with menus shows ours itself and sends "activate" only for
+                // the clicks it does not handle: then the settings open, for the middle click
+                // too. A host without menus asks the item to show it (ContextMenu), at the
+                // pointer.
+                const bool click =
+                    reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick;
                 if (kind == TrayHostWatch::Kind::xembed) {
-                    menu_->menu()->popup(QCursor::pos());
-                } else {
+                    if (click) {
+                        menu_->menu()->popup(QCursor::pos());
+                    }
+                } else if (reason == QSystemTrayIcon::Context) {
+                    menu_->menu()->popup(
+                        StatusNotifierRequests::takeContextMenuPosition().value_or(QCursor::pos()));
+                } else if (click) {
                     openSettings();
                 }
             });

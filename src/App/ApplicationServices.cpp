@@ -15,6 +15,7 @@
 #include "platform/paths/ResourceDirectory.h"
 #include "platform/permissions/SystemInputAccess.h"
 #include "platform/screens/QtScreenEnvironment.h"
+#include "platform/session/LoginSessionWatch.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
@@ -73,6 +74,7 @@ ApplicationServices::ApplicationServices(const Locations& locations)
     : notifications_(std::make_unique<NotificationCenter>()),
       settingsStore_(std::make_unique<SettingsStore>(locations.settingsFile)),
       settings_(std::make_unique<AppSettings>(*settingsStore_)),
+      loginSession_(std::make_unique<LoginSessionWatch>()),
       inputAccess_(std::make_unique<SystemInputAccess>()),
       activations_(std::make_unique<ApplicationActivationMonitor>()),
       permissions_(std::make_unique<PermissionManager>(*inputAccess_, *activations_)),
@@ -87,6 +89,7 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_,
                                                      &*soundPacks_)) {
     registerExitHook();
+    loginSession_->start();
     permissions_->setGrantConfirmation([](const QString& whatIsInstalled) {
         return GrantConfirmationDialog::confirm(whatIsInstalled);
     });

@@ -13,6 +13,7 @@ class GlobalHotkeyManager;
 class InputAccess;
 class KeyEventRouter;
 class KeyboardEventMonitor;
+class LoginSessionWatch;
 class NotificationCenter;
 class PermissionManager;
 class ScreenEnvironment;
@@ -89,6 +90,8 @@ private:
     Registered<NotificationCenter> notifications_;
     std::unique_ptr<SettingsStore> settingsStore_;
     Registered<AppSettings> settings_;
+    // Keyboards are let go while another account has the seat.
+    std::unique_ptr<LoginSessionWatch> loginSession_;
     std::unique_ptr<InputAccess> inputAccess_;
     std::unique_ptr<ApplicationActivationMonitor> activations_;
     Registered<PermissionManager> permissions_;

@@ -2,12 +2,16 @@
 
 #include "App/SettingsWindowOpener.h"
 #include "Core/NotificationCenter.h"
+#include "platform/windows/WindowActivation.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,6 +96,9 @@ void SettingsHost::openRequested() {
             window->activateWindow();
             if (QWindow* handle = window->windowHandle()) {
                 handle->requestActivate();
+                // Qt's request carries no proof of the user's wish, which desktops that keep
+                // focus from being taken want: the launcher's token, or a real timestamp.
+                WindowActivation::bringToFront(*handle, std::exchange(activationToken_, {}));
             }
             emit settingsWindowRaised(window);
         });
@@ -107,6 +114,14 @@ void SettingsHost::openSettingsWindow() {
         ++windowsMade_;
         if (window_->objectName().isEmpty()) {
             window_->setObjectName(SettingsWindowOpener::settingsWindowIdentifier);
+        }
+        // First shown in the middle of the primary screen, where a window manager would put a
+        // new window (without one, or for want of a tray, it landed at the top-left corner);
+        // afterwards it comes back where the user left it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), window_->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window_->move(frame.topLeft());
         }
     }
     if (window_ != nullptr) {

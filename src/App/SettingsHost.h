@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 
@@ -51,6 +52,10 @@ public:
     // Moves the frame to (−10000, −10000) and orders it back.
     void park();
 
+    // The launcher's token for the next raise (from another launch of the program), passed to
+    // the desktop with it; used once.
+    void setActivationToken(const QString& token) { activationToken_ = token; }
+
     ActivationPolicy activationPolicy() const { return policy_; }
     int activations() const { return activations_; }
     // The window made by the factory, once it has been made (and while it exists).
@@ -79,4 +84,5 @@ private:
     ActivationPolicy policy_ = ActivationPolicy::accessory;
     int activations_ = 0;
     int windowsMade_ = 0;
+    QString activationToken_;
 };

@@ -1,14 +1,22 @@
 #include "App/SingleInstance.h"
 
+#include "platform/files/UserFiles.h"
+#include "platform/windows/WindowActivation.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 namespace {
 
-const char* const activateMessage = "activate\n";
+// "activate", then a space and the launcher's token when there is one, then a line break.
+const QByteArray activateMessage = QByteArrayLiteral("activate");
+// A request is one short line; a peer that sends more without a line break is not one of ours.
+constexpr qint64 longestRequest = 1024;
 
 // A copy writes its lock in one go right after creating it; an owner still unreadable after this
 // long never will be.
@@ -35,9 +43,22 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith("activate")) {
-                    emit activationRequested();
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > longestRequest) {
+                        socket->abort();
+                    }
+                    return;
                 }
+                const QByteArray line = socket->readLine(longestRequest).trimmed();
+                const QList<QByteArray> words = line.split(' ');
+                if (words.value(0) != activateMessage) {
+                    return;
+                }
+                // Checked again where it is used; anything odd is dropped, the request kept.
+                const QString token = QString::fromLatin1(words.value(1));
+                emit activationRequested(
+                    words.size() == 2 && WindowActivation::isPlausibleToken(token) ? token
+                                                                                   : QString());
             });
         }
     });
@@ -58,20 +79,29 @@ void SingleInstance::release() {
 }
 
 QString SingleInstance::defaultFolder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        runtime = QDir::tempPath();
+    // The session's runtime folder; without one, the user's cache folder. Never a name in /tmp:
+    // another user could create it first and hold the lock there.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) {
+        return QDir(runtime).filePath(QStringLiteral("tastolino"));
     }
-    return QDir(runtime).filePath(QStringLiteral("tastolino"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+        .filePath(QStringLiteral("tastolino"));
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(bool askToComeForward, const QString& activationToken) {
     if (lock_) {
         return true;
     }
-    QDir().mkpath(folder_);
-    QFile::setPermissions(folder_,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!UserFiles::makePrivateFolder(folder_)) {
+        // A lock or socket there could be anybody's: one naming a live program of theirs would
+        // end every start. Running without the check is the lesser harm.
+        std::fprintf(stderr,
+                     "Tastolino: %s is not a private folder of this user; starting without "
+                     "the check for a copy that is already running.\n",
+                     QFile::encodeName(folder_).constData());
+        return true;
+    }
     const QString socketPath = QDir(folder_).filePath(QStringLiteral("instance.socket"));
 
     // The lock decides, not the socket: two copies started at the same moment cannot both win,
@@ -86,10 +116,17 @@ bool SingleInstance::claim() {
     }
     if (!locked) {
         lock_.reset();
+        if (!askToComeForward) {
+            return false;
+        }
+        QByteArray request = activateMessage;
+        if (WindowActivation::isPlausibleToken(activationToken)) {
+            request += ' ' + activationToken.toLatin1();
+        }
         QLocalSocket socket;
         socket.connectToServer(socketPath);
         if (socket.waitForConnected(1000)) {
-            socket.write(activateMessage);
+            socket.write(request + '\n');
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
         }

@@ -49,7 +49,16 @@ AppSettings& AppSettings::shared() {
 }
 
 AppSettings::AppSettings(SettingsStore& store, QObject* parent) : QObject(parent), store_(store) {
+    store_.setSaveProblemHandler([this](const QString&) { emit saveProblemChanged(); });
     load();
+}
+
+AppSettings::~AppSettings() {
+    store_.setSaveProblemHandler({});
+}
+
+QString AppSettings::saveProblem() const {
+    return store_.saveProblem();
 }
 
 bool AppSettings::storedBool(const QString& key, bool fallback) const {

@@ -49,6 +49,7 @@ public:
 
     // Loads from `store`, which must outlive the model. Runs the start-up migrations.
     explicit AppSettings(SettingsStore& store, QObject* parent = nullptr);
+    ~AppSettings() override;
 
     bool isEnabled() const { return isEnabled_; }
     SoundProfileID selectedProfile() const { return selectedProfile_; }
@@ -83,6 +84,9 @@ public:
     void setHasCompletedPermissionOnboarding(bool value);
     // Not persisted.
     void setRequestedSettingsTab(std::optional<SettingsTab> value);
+
+    // Why changes cannot be saved now (a sentence naming the file and the reason), or empty.
+    QString saveProblem() const;
 
     // Selects the profile after the current one: the built-in profiles, then the sound packs
     // `packs` (their ids, in list order), then the first profile again. A selected pack that is
@@ -131,6 +135,8 @@ signals:
     void requestedSettingsTabWillChange(std::optional<SettingsTab> newValue);
     // After an assignment has been stored (and handed to the store): the model reads the new value.
     void changed(AppSettings::Setting setting);
+    // saveProblem() turned up, changed or went away.
+    void saveProblemChanged();
 
 private:
     void load();

@@ -11,6 +11,7 @@
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
 #include "platform/appearance/DesktopColorScheme.h"
+#include "platform/session/SessionPlatform.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -262,12 +263,21 @@ void MenuBarView::buildVisualizer(QMenu* visualizer, const Shown& shown) {
     visualizer->addSeparator();
     auto* positions = new QActionGroup(visualizer);
     positions->setExclusive(true);
+    // A Wayland session does not show the pointer to the program: the overlay stays at the
+    // bottom centre, and the menu says why.
+    const bool followable = !SessionPlatform::isWayland(SessionPlatform::current());
+    const VisualizerPosition placed = shown.position.isFollowCursor() && !followable
+                                          ? VisualizerPosition(VisualizerPosition::bottomCenter)
+                                          : shown.position;
     for (const VisualizerPosition position : VisualizerPosition::allCases()) {
-        QAction* entry = visualizer->addAction(tinted(VisualizerPositionImage::image(position)),
-                                               position.displayName());
+        const bool unavailable = position.isFollowCursor() && !followable;
+        QAction* entry = visualizer->addAction(
+            tinted(VisualizerPositionImage::image(position)),
+            unavailable ? tr("%1 (not available on Wayland)").arg(position.displayName())
+                        : position.displayName());
         entry->setCheckable(true);
-        entry->setChecked(position == shown.position);
-        entry->setEnabled(pickersEnabled);
+        entry->setChecked(position == placed);
+        entry->setEnabled(pickersEnabled && !unavailable);
         entry->setFont(TextStyles::font(TextStyle::callout));
         positions->addAction(entry);
         connect(entry, &QAction::triggered, this,

@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QVariantAnimation>
+#include <QTimer>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -23,6 +26,9 @@ constexpr double arrowRestOpacity = 0.35;
 // The arrow fades to this share of its opacity and back, once a second.
 constexpr double pulseLow = 0.35;
 constexpr int pulsePeriod = 1000; // ms
+// 25 frames a second: a slow fade of a faint arrow looks no different at 60, and an idle window
+// then costs far less than a percent of a core.
+constexpr int pulseFrameInterval = 80; // ms
 
 QFont labelFont(DragToApplicationsPrompt::Style style) {
     return TextStyles::font(style == DragToApplicationsPrompt::Style::full ? TextStyle::caption
@@ -56,29 +62,70 @@ QIcon drawnFolder() {
 
 } // namespace
 
+// One clock for every prompt on screen: their frames are painted in the same pass of the event
+// loop (one flush per window, not one per prompt), and they pulse in step.
+class DragToApplicationsPrompt::PulseClock {
+public:
+    // Kept to the end of the process: its timer must not outlive the application object.
+    static PulseClock& shared() {
+        static auto* clock = new PulseClock;
+        return *clock;
+    }
+
+    void add(DragToApplicationsPrompt* prompt) {
+        if (prompts_.empty()) {
+            elapsed_.start();
+            timer_.start();
+        }
+        prompts_.insert(prompt);
+    }
+    void remove(DragToApplicationsPrompt* prompt) {
+        prompts_.erase(prompt);
+        if (prompts_.empty()) {
+            timer_.stop();
+        }
+    }
+
+private:
+    PulseClock() {
+        timer_.setInterval(pulseFrameInterval);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+
+    void tick() {
+        // Down to pulseLow at half the period and back, easing in and out.
+        const double phase = static_cast<double>(elapsed_.elapsed() % pulsePeriod) / pulsePeriod;
+        const double depth = QEasingCurve(QEasingCurve::InOutSine)
+                                 .valueForProgress(phase < 0.5 ? phase * 2 : 2 - phase * 2);
+        const double pulse = 1.0 - (1.0 - pulseLow) * depth;
+        for (DragToApplicationsPrompt* prompt : prompts_) {
+            prompt->pulse_ = pulse;
+            prompt->update(prompt->arrowUpdateRect());
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer elapsed_;
+    std::set<DragToApplicationsPrompt*> prompts_;
+};
+
+DragToApplicationsPrompt::~DragToApplicationsPrompt() {
+    PulseClock::shared().remove(this);
+}
+
 DragToApplicationsPrompt::Metrics DragToApplicationsPrompt::metrics(Style style) {
     return style == Style::full ? Metrics{6, 10, 8, 196, 48} : Metrics{4, 8, 6, 168, 36};
 }
 
 DragToApplicationsPrompt::DragToApplicationsPrompt(Style style, QWidget* parent)
-    : QWidget(parent), style_(style), pulseAnimation_(new QVariantAnimation(this)) {
+    : QWidget(parent), style_(style) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(tr("Drag Tastolino to Applications"));
     Palette::repaintOnChange(this);
-    pulseAnimation_->setDuration(pulsePeriod);
-    pulseAnimation_->setKeyValueAt(0.0, 1.0);
-    pulseAnimation_->setKeyValueAt(0.5, pulseLow);
-    pulseAnimation_->setKeyValueAt(1.0, 1.0);
-    pulseAnimation_->setEasingCurve(QEasingCurve::InOutSine);
-    pulseAnimation_->setLoopCount(-1);
-    connect(pulseAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        pulse_ = v.toDouble();
-        update();
-    });
 }
 
 bool DragToApplicationsPrompt::isPulsing() const {
-    return pulseAnimation_->state() == QAbstractAnimation::Running;
+    return pulsing_;
 }
 
 double DragToApplicationsPrompt::arrowOpacity() const {
@@ -141,12 +188,33 @@ QRectF DragToApplicationsPrompt::rowRect() const {
     return QRectF((this->width() - width) / 2.0, (this->height() - height) / 2.0, width, height);
 }
 
-void DragToApplicationsPrompt::paintTarget(QPainter& painter, const QIcon& icon,
+const DragToApplicationsPrompt::RenderedIcons&
+DragToApplicationsPrompt::renderedIcons(double ratio) const {
+    const QRgb accent = Palette::current().accent.rgba();
+    if (icons_.application.isNull() || icons_.ratio != ratio || icons_.accent != accent) {
+        const QSize size(metrics(style_).iconSize, metrics(style_).iconSize);
+        icons_ = {ratio, accent, applicationIcon().pixmap(size, ratio),
+                  folderIcon().pixmap(size, ratio)};
+    }
+    return icons_;
+}
+
+QRectF DragToApplicationsPrompt::arrowRect() const {
+    const Metrics m = metrics(style_);
+    const QRectF row = rowRect();
+    const double side = arrowSide(style_);
+    return QRectF(row.left() + m.iconSize + m.rowSpacing, row.top() + (m.iconSize - side) / 2.0,
+                  side, side);
+}
+
+QRect DragToApplicationsPrompt::arrowUpdateRect() const {
+    return arrowRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+void DragToApplicationsPrompt::paintTarget(QPainter& painter, const QPixmap& pixmap,
                                            const QString& label, double x, double y) const {
     const Metrics m = metrics(style_);
-    const double ratio = painter.device()->devicePixelRatioF();
     const QRectF iconRect(x, y, m.iconSize, m.iconSize);
-    const QPixmap pixmap = icon.pixmap(QSize(m.iconSize, m.iconSize), ratio);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(iconRect, pixmap, QRectF(pixmap.rect()));
@@ -165,27 +233,35 @@ void DragToApplicationsPrompt::paintTarget(QPainter& painter, const QIcon& icon,
                      fontMetrics.elidedText(label, Qt::ElideRight, labelWidth));
 }
 
-void DragToApplicationsPrompt::paintEvent(QPaintEvent*) {
+void DragToApplicationsPrompt::paintEvent(QPaintEvent* event) {
     const Metrics m = metrics(style_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF row = rowRect();
-    paintTarget(painter, applicationIcon(), tr("Tastolino"), row.left(), row.top());
-    const double side = arrowSide(style_);
-    const QRectF arrow(row.left() + m.iconSize + m.rowSpacing,
-                       row.top() + (m.iconSize - side) / 2.0, side, side);
-    SymbolImage::paint(painter, "arrow.right", arrow, Palette::current().primaryAt(arrowOpacity()),
+    // Tinted once, faded by the painter: a tint of its own for every frame's opacity would render
+    // the symbol anew each time and crowd the other symbols out of the tint cache.
+    painter.setOpacity(arrowOpacity());
+    SymbolImage::paint(painter, "arrow.right", arrowRect(), Palette::current().primaryAt(1.0),
                        SymbolWeight::semibold);
-    paintTarget(painter, folderIcon(), tr("Applications"), row.right() - m.iconSize, row.top());
+    painter.setOpacity(1.0);
+    // A frame of the pulse repaints the arrow alone: the icons and their names stay as they are.
+    if (arrowUpdateRect().contains(event->rect())) {
+        return;
+    }
+    const QRectF row = rowRect();
+    const RenderedIcons& icons = renderedIcons(painter.device()->devicePixelRatioF());
+    paintTarget(painter, icons.application, tr("Tastolino"), row.left(), row.top());
+    paintTarget(painter, icons.folder, tr("Applications"), row.right() - m.iconSize, row.top());
 }
 
 void DragToApplicationsPrompt::showEvent(QShowEvent* event) {
-    pulseAnimation_->start();
+    pulsing_ = true;
+    PulseClock::shared().add(this);
     QWidget::showEvent(event);
 }
 
 void DragToApplicationsPrompt::hideEvent(QHideEvent* event) {
-    pulseAnimation_->stop();
+    PulseClock::shared().remove(this);
+    pulsing_ = false;
     pulse_ = 1.0;
     QWidget::hideEvent(event);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 #include <QWidget>
-
-class QVariantAnimation;
 
 // A small picture of Tastolino's icon being dragged onto the Applications folder: the two icons
 // with their names and a pulsing arrow between them, centred in the width it is given. It has
@@ -24,6 +23,7 @@ public:
     static Metrics metrics(Style style);
 
     explicit DragToApplicationsPrompt(Style style, QWidget* parent = nullptr);
+    ~DragToApplicationsPrompt() override;
 
     Style style() const { return style_; }
     bool isPulsing() const;
@@ -46,10 +46,27 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void paintTarget(QPainter& painter, const QIcon& icon, const QString& label, double x,
+    class PulseClock;
+
+    // The two icons drawn at the icon size: rendered once (an SVG costs a file read and a
+    // rasterisation) and again only for another pixel ratio or accent colour, not for every frame
+    // of the pulse.
+    struct RenderedIcons {
+        double ratio = 0;
+        QRgb accent = 0;
+        QPixmap application;
+        QPixmap folder;
+    };
+    const RenderedIcons& renderedIcons(double ratio) const;
+    void paintTarget(QPainter& painter, const QPixmap& icon, const QString& label, double x,
                      double y) const;
+    // The arrow's square, the only part the pulse changes.
+    QRectF arrowRect() const;
+    // What a frame of the pulse repaints.
+    QRect arrowUpdateRect() const;
 
     Style style_;
+    mutable RenderedIcons icons_;
     double pulse_ = 1.0;
-    QVariantAnimation* pulseAnimation_;
+    bool pulsing_ = false;
 };

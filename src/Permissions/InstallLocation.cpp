@@ -103,6 +103,13 @@ QString applicationsDestinationURL(const QString& bundle, const QString& home) {
     return QDir(applicationsFolder(home)).filePath(bundleName(bundle));
 }
 
+bool isMovable(const QString& bundle) {
+    return BundleFiles::isBundle(bundle);
+}
+bool isMovable() {
+    return isMovable(bundlePath());
+}
+
 bool isInApplications() {
     return isInApplications(bundlePath(), QDir::homePath());
 }
@@ -167,7 +174,25 @@ std::optional<QString> moveToApplications(const QString& bundle, const QString& 
                              .arg(QDir::toNativeSeparators(destination))}
             .errorDescription();
     }
+    // Only a whole bundle is copied: for a lone program the "installation folder" is whatever
+    // holds its folder (all of Downloads, say). It is moved by hand instead.
+    if (!BundleFiles::isBundle(bundle)) {
+        return MoveError{MoveError::Kind::copyFailed,
+                         tr("%1 is not an installation of Tastolino (bin/tastolino with "
+                            "share/tastolino beside it) or an AppImage. Move it by hand.")
+                             .arg(QDir::toNativeSeparators(bundle))}
+            .errorDescription();
+    }
+    // What is replaced must be an earlier copy of Tastolino, never something else of the user's
+    // that happens to have the name.
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        if (!BundleFiles::isBundle(destination)) {
+            return MoveError{MoveError::Kind::copyFailed,
+                             tr("%1 already exists and is not a copy of Tastolino; it was left "
+                                "as it is.")
+                                 .arg(QDir::toNativeSeparators(destination))}
+                .errorDescription();
+        }
         if (auto failure = BundleFiles::moveToTrash(destination)) {
             return failure;
         }

@@ -7,7 +7,8 @@
 
 // Where the running copy of Tastolino lies, whether it should move into the user's Applications
 // folder, and the move itself. The bundle is the AppImage file when running from one, else the
-// installation folder (the one holding bin/ and share/tastolino/). Everything is computed anew
+// installation folder (the one holding bin/ and share/tastolino/), else the lone program itself,
+// which only the user can move (isMovable() is false). Everything is computed anew
 // from the bundle's path on every call; the overloads with paths are the same rules for any
 // bundle and home folder. Main thread.
 namespace InstallLocation {
@@ -35,6 +36,10 @@ bool needsRelocation();
 // "Applications", "Debug", "Development", or the name of the folder that holds the bundle.
 QString displayLabel(const QString& bundle, const QString& home);
 QString displayLabel();
+// Whether the move can copy it: an AppImage or a folder with the installation's shape. A lone
+// program has only the manual route.
+bool isMovable(const QString& bundle);
+bool isMovable();
 // ~/Applications/<the bundle's own name>: a user cannot write /Applications here.
 QString applicationsDestinationURL(const QString& bundle, const QString& home);
 QString applicationsDestinationURL();

@@ -242,6 +242,8 @@ QList<QWidget*> InstallRelocationCard::cardContent(const QString& locationLabel)
                                                      : GlassButton::Style::prominent);
     connect(moveButton_, &QAbstractButton::clicked, this, &InstallRelocationCard::startMove);
     content << moveButton_;
+    // A lone program (no installation folder, no AppImage) is moved by hand only.
+    moveButton_->setVisible(InstallLocation::isMovable());
     return content;
 }
 

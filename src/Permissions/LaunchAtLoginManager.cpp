@@ -5,7 +5,16 @@
 namespace LaunchAtLoginManager {
 
 bool isEnabled() {
-    return AutostartEntry().isEnabled();
+    AutostartEntry entry;
+    if (!entry.isEnabled()) {
+        return false;
+    }
+    // Written before launches at login were told apart: such a launch would open the settings
+    // window on a desktop without a tray at every login.
+    if (!entry.passesLaunchArgument()) {
+        entry.enable();
+    }
+    return true;
 }
 
 std::optional<QString> setEnabled(bool enabled) {

@@ -109,6 +109,10 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
         addElement(setupBanner_);
     }
 
+    // Changes that cannot be saved are lost at the next start: said here, not only on stderr.
+    saveProblemNote_ = SettingsText::note({}, TextColor::red);
+    addElement(saveProblemNote_);
+
     addElement(new SettingsSection(tr("General"), [&] {
         enabledToggle_ = settingsToggle(tr("Enable Tastolino"));
         connect(enabledToggle_, &QCheckBox::clicked, this,
@@ -177,6 +181,7 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
     }));
 
     connect(&view_, &SettingsView::contentChanged, this, &GeneralTab::refresh);
+    connect(&settings, &AppSettings::saveProblemChanged, this, &GeneralTab::refresh);
     refresh();
 }
 
@@ -239,6 +244,9 @@ void GeneralTab::refresh() {
     featureNote_->setVisible(showsFeatureNote);
 
     launchAtLoginToggle_->setChecked(settings.launchAtLogin());
+    saveProblemNote_->setText(settings.saveProblem());
+    saveProblemNote_->setVisible(!settings.saveProblem().isEmpty());
+
     const auto& message = view_.launchAtLoginError();
     launchAtLoginError_->setText(message.value_or(QString()));
     launchAtLoginError_->setVisible(message.has_value());

@@ -54,6 +54,7 @@ public:
     SettingsText* featureNote() const { return featureNote_; }
     QCheckBox* launchAtLoginToggle() const { return launchAtLoginToggle_; }
     SettingsText* launchAtLoginError() const { return launchAtLoginError_; }
+    SettingsText* saveProblemNote() const { return saveProblemNote_; }
     SettingsStatusRow* accessRow() const { return accessRow_; }
     SettingsProminentButton* grantButton() const { return grantButton_; }
     GlassButton* revokeButton() const { return revokeButton_; }
@@ -75,6 +76,7 @@ private:
     SettingsText* featureNote_ = nullptr;
     QCheckBox* launchAtLoginToggle_ = nullptr;
     SettingsText* launchAtLoginError_ = nullptr;
+    SettingsText* saveProblemNote_ = nullptr;
     SettingsStatusRow* accessRow_ = nullptr;
     QWidget* grantLine_ = nullptr;
     SettingsProminentButton* grantButton_ = nullptr;

@@ -57,7 +57,7 @@ SoundEngine::~SoundEngine() {
 void SoundEngine::setupEngine() {
     std::lock_guard guard(lock);
     mixer.setGain(outputVolume);
-    ensureEngineRunningLocked();
+    ensureEngineRunningLocked(AudioOutput::StartReason::background);
 }
 
 void SoundEngine::ensureEngineRunning() {
@@ -74,13 +74,13 @@ void SoundEngine::ensureEngineRunning() {
     }
 }
 
-bool SoundEngine::ensureEngineRunningLocked() {
+bool SoundEngine::ensureEngineRunningLocked(AudioOutput::StartReason reason) {
     if (engine->isRunning()) {
         return false;
     }
     // The output is gone or never came up. A key press that is waking it finishes first.
     waitForPlaysInFlight();
-    if (!engine->start()) {
+    if (!engine->start(reason)) {
         return false;
     }
     const int rate = engine->sampleRate();
@@ -264,7 +264,7 @@ void SoundEngine::installBank(std::shared_ptr<const SoundBank> rendered, bool ne
     } else {
         keyPoolIndexes.resize(bank->keyPools().size(), 0);
     }
-    ensureEngineRunningLocked();
+    ensureEngineRunningLocked(AudioOutput::StartReason::background);
 }
 
 void SoundEngine::play(std::uint16_t keyCode) {
@@ -381,6 +381,11 @@ int SoundEngine::sampleRate() const {
 
 bool SoundEngine::isRunning() const {
     return engine->isRunning();
+}
+
+int SoundEngine::failedOutputStarts() const {
+    std::lock_guard guard(lock);
+    return engine->failedStarts();
 }
 
 bool SoundEngine::hrtfActive() const {

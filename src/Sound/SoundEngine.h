@@ -88,6 +88,8 @@ public:
     // renderer has the filters for the output's rate.
     bool hrtfActive() const;
     std::optional<std::chrono::nanoseconds> deviceLatency() const;
+    // How often opening the output has failed.
+    int failedOutputStarts() const;
     // Per pool of the category, per voice: frames of its sound played so far, or -1 while the
     // voice is silent.
     std::vector<std::vector<int>> voiceOffsets(KeyCategory category) const;
@@ -114,7 +116,9 @@ private:
     // From a caller that does not hold the lock.
     void ensureEngineRunning();
     // Under the lock; true when the output came back at a rate the sounds were not rendered for.
-    bool ensureEngineRunningLocked();
+    // Key presses and previews retry a missing output soon; anything else only now and then.
+    bool
+    ensureEngineRunningLocked(AudioOutput::StartReason reason = AudioOutput::StartReason::keyPress);
     void startVoice(std::uint32_t voice, std::int32_t sound, std::uint32_t length);
     void waitForPlaysInFlight() const;
 

@@ -4,10 +4,15 @@
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "TypingVisualizer/TypingVisualizerView.h"
 #include "platform/screens/ScreenEnvironment.h"
+#include "platform/session/SessionPlatform.h"
 #include "platform/windows/Compositing.h"
 
 #include <QBitmap>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
+#include <QScreen>
 
 OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& screens)
     : QWidget(nullptr,
@@ -34,19 +39,76 @@ OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& scre
     setFixedSize(windowSize);
     contentView_->setGeometry(QRect(QPoint(0, 0), windowSize));
     frame_ = GlobalRect{0.0, 0.0, size.width, size.height};
+
+    // Drawn off screen (QT_QPA_PLATFORM=offscreen) nothing is shown anywhere.
+    const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (onScreen && SessionPlatform::isWayland(SessionPlatform::current()) &&
+        !qEnvironmentVariableIsSet("TASTOLINO_NO_LAYER_SHELL")) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        layer_ = LayerShellSurface::connect(QStringLiteral("tastolino-typing-visualizer"),
+                                            primary != nullptr ? primary->name() : QString());
+    }
+    if (layer_) {
+        // Shown as far as Qt knows, so that it draws and animates, but never on screen itself.
+        setAttribute(Qt::WA_DontShowOnScreen);
+        layer_->setPlacement(layerPlacement(VisualizerPosition::bottomCenter));
+        connect(layer_.get(), &LayerShellSurface::scaleChanged, this, [this] {
+            if (isVisible()) {
+                presentLayer();
+            }
+        });
+    }
+}
+
+LayerShellSurface::Placement OverlayPanel::layerPlacement(VisualizerPosition position) {
+    const auto size = TypingVisualizer::panelSize();
+    const QMargins margins = bleed();
+    LayerShellSurface::Placement placement;
+    placement.size = QSize(static_cast<int>(size.width) + margins.left() + margins.right(),
+                           static_cast<int>(size.height) + margins.top() + margins.bottom());
+    const auto edgeMargin = static_cast<int>(TypingVisualizer::edgeMargin);
+    const bool top = position == VisualizerPosition::topLeft ||
+                     position == VisualizerPosition::topCenter ||
+                     position == VisualizerPosition::topRight;
+    if (top) {
+        placement.anchors |= Qt::TopEdge;
+        placement.margins.setTop(static_cast<int>(TypingVisualizer::topMargin) - margins.top());
+    } else {
+        placement.anchors |= Qt::BottomEdge;
+        placement.margins.setBottom(static_cast<int>(TypingVisualizer::bottomMargin) -
+                                    margins.bottom());
+    }
+    if (position == VisualizerPosition::topLeft || position == VisualizerPosition::bottomLeft) {
+        placement.anchors |= Qt::LeftEdge;
+        placement.margins.setLeft(edgeMargin - margins.left());
+    } else if (position == VisualizerPosition::topRight ||
+               position == VisualizerPosition::bottomRight) {
+        placement.anchors |= Qt::RightEdge;
+        placement.margins.setRight(edgeMargin - margins.right());
+    }
+    return placement;
 }
 
 QMargins OverlayPanel::bleed() {
     return TypingVisualizerView::bleed();
 }
 
-void OverlayPanel::setFrame(const GlobalRect& frame) {
+void OverlayPanel::setFrame(const GlobalRect& frame, VisualizerPosition position) {
     frame_ = frame;
+    if (layer_) {
+        layer_->setPlacement(layerPlacement(position));
+        return;
+    }
     // Moving keeps the drawn content; nothing needs repainting, even at 30 moves a second.
     move(screens_.toQt(frame).topLeft() - QPoint(bleed().left(), bleed().top()));
 }
 
 void OverlayPanel::orderFrontRegardless() {
+    if (layer_) {
+        show();
+        presentLayer();
+        return;
+    }
     fitShapeToCompositing();
     show();
     raise();
@@ -54,6 +116,28 @@ void OverlayPanel::orderFrontRegardless() {
 
 void OverlayPanel::orderOut() {
     hide();
+    if (layer_) {
+        layer_->hide();
+    }
+}
+
+bool OverlayPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Qt asks the window to repaint what changed (a key lit, a step of its easing, a theme):
+    // the layer surface gets the new drawing.
+    if (event->type() == QEvent::UpdateRequest && layer_ && isVisible()) {
+        presentLayer();
+    }
+    return handled;
+}
+
+void OverlayPanel::presentLayer() {
+    const int scale = layer_->scale();
+    QImage image(size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    layer_->present(image);
 }
 
 void OverlayPanel::fitShapeToCompositing() {

@@ -81,7 +81,7 @@ void TypingVisualizer::recordKeyDown(std::uint16_t keyCode) {
     pressed.insert(keyCode);
     setPressedKeyCodes(std::move(pressed));
     scheduleKeyRelease(keyCode);
-    if (position_.isFollowCursor()) {
+    if (placement().isFollowCursor()) {
         repositionPanel();
     }
 }
@@ -108,8 +108,15 @@ void TypingVisualizer::hidePanel() {
     resetState();
 }
 
+VisualizerPosition TypingVisualizer::placement() const {
+    if (position_.isFollowCursor() && !screens_.canFollowPointer()) {
+        return VisualizerPosition::bottomCenter;
+    }
+    return position_;
+}
+
 void TypingVisualizer::syncCursorTracking() {
-    if (isVisible_ && position_.isFollowCursor()) {
+    if (isVisible_ && placement().isFollowCursor()) {
         startCursorTracking();
     } else {
         stopCursorTracking();
@@ -142,12 +149,12 @@ void TypingVisualizer::repositionPanel() {
     if (panel_ == nullptr) {
         return;
     }
-    if (position_.isFollowCursor()) {
+    if (placement().isFollowCursor()) {
         repositionToCursor(screenContainingMouse());
         return;
     }
     if (const auto screen = screens_.mainScreen()) {
-        panel_->setFrame(fixedFrame(position_, *screen));
+        panel_->setFrame(fixedFrame(placement(), *screen), placement());
     }
 }
 

@@ -50,6 +50,9 @@ public:
     const KeyCodeSet& pressedKeyCodes() const { return pressedKeyCodes_; }
     VisualizerTheme theme() const { return theme_; }
     VisualizerPosition position() const { return position_; }
+    // Where the panel goes: the position, except that following the pointer where the program
+    // cannot see it (Wayland) keeps it at the bottom centre.
+    VisualizerPosition placement() const;
     bool isVisible() const { return isVisible_; }
 
     // The panel's placement rule for a fixed position; followCursor is not one.

@@ -6,6 +6,7 @@
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
 #include "UI/TextStyles.h"
+#include "platform/session/SessionPlatform.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -46,7 +47,8 @@ QFont fittedTitleFont(const QString& title, double width) {
 
 VisualizerPositionPicker::VisualizerPositionPicker(VisualizerPosition selection, bool isEnabled,
                                                    QWidget* parent)
-    : QWidget(parent), selection_(selection) {
+    : QWidget(parent), selection_(selection),
+      followCursorAvailable_(!SessionPlatform::isWayland(SessionPlatform::current())) {
     setEnabled(isEnabled);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Palette::repaintOnChange(this);
@@ -55,6 +57,25 @@ VisualizerPositionPicker::VisualizerPositionPicker(VisualizerPosition selection,
 void VisualizerPositionPicker::setSelection(VisualizerPosition position) {
     selection_ = position;
     update();
+}
+
+void VisualizerPositionPicker::setFollowCursorAvailable(bool available) {
+    followCursorAvailable_ = available;
+    update();
+}
+
+VisualizerPosition VisualizerPositionPicker::shownSelection() const {
+    if (selection_.isFollowCursor() && !followCursorAvailable_) {
+        return VisualizerPosition::bottomCenter;
+    }
+    return selection_;
+}
+
+QString VisualizerPositionPicker::cellTitle(VisualizerPosition position) const {
+    if (position.isFollowCursor() && !followCursorAvailable_) {
+        return position.displayName() + QLatin1Char('\n') + tr("Not available on Wayland");
+    }
+    return position.displayName();
 }
 
 QRectF VisualizerPositionPicker::cellRect(VisualizerPosition position) const {
@@ -103,6 +124,9 @@ void VisualizerPositionPicker::mouseReleaseEvent(QMouseEvent* event) {
     }
     const auto pressed = pressed_;
     pressed_.reset();
+    if (pressed && pressed->isFollowCursor() && !followCursorAvailable_) {
+        return;
+    }
     if (pressed && positionAt(event->position()) == pressed) {
         // Set even when it is already the selection, like any assignment.
         selection_ = *pressed;
@@ -123,8 +147,14 @@ void VisualizerPositionPicker::paintEvent(QPaintEvent*) {
 
 void VisualizerPositionPicker::paintCell(QPainter& painter, VisualizerPosition position) const {
     const Palette palette = Palette::current();
-    const bool selected = position == selection_;
+    const bool selected = position == shownSelection();
     const QRectF cell = cellRect(position);
+    // A cell that cannot be chosen here is faded like a disabled picker.
+    const bool unavailable = position.isFollowCursor() && !followCursorAvailable_;
+    painter.save();
+    if (unavailable) {
+        painter.setOpacity(painter.opacity() * disabledOpacity);
+    }
 
     painter.fillPath(ContinuousCorners::roundedRect(cell, cornerRadius),
                      palette.primaryAt(selected ? 0.06 : 0.03));
@@ -136,7 +166,7 @@ void VisualizerPositionPicker::paintCell(QPainter& painter, VisualizerPosition p
         cell.adjusted(line / 2, line / 2, -line / 2, -line / 2), cornerRadius - line / 2));
 
     const QColor colour = selected ? palette.primary : palette.secondary;
-    const QString title = position.displayName();
+    const QString title = cellTitle(position);
     const double titleWidth = std::max(1.0, cell.width() - 2 * titleInset);
     const QFont font = fittedTitleFont(title, titleWidth);
     const QFontMetricsF metrics(font);
@@ -168,5 +198,6 @@ void VisualizerPositionPicker::paintCell(QPainter& painter, VisualizerPosition p
                            titleWidth, titleHeight);
     painter.setClipRect(titleRect.adjusted(0, 0, 0, 1), Qt::IntersectClip);
     painter.drawText(titleRect, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, title);
+    painter.restore();
     painter.restore();
 }

@@ -10,6 +10,10 @@
 // places (three columns, 8 points apart). A click writes the clicked place, the selected one
 // too. Disabled, the picker is drawn at 0.45 opacity and ignores clicks; it does not otherwise
 // look disabled.
+//
+// Where the pointer cannot be followed (a Wayland session) the follow-cursor cell says so, is
+// faded and takes no clicks, and a follow-cursor selection shows as the bottom centre, where the
+// overlay then sits.
 class VisualizerPositionPicker : public QWidget {
     Q_OBJECT
 
@@ -30,6 +34,14 @@ public:
 
     VisualizerPosition selection() const { return selection_; }
     void setSelection(VisualizerPosition position);
+
+    // Whether following the pointer works here; by default what the session allows.
+    bool isFollowCursorAvailable() const { return followCursorAvailable_; }
+    void setFollowCursorAvailable(bool available);
+    // The cell drawn as chosen: the selection, or where the overlay goes instead of it.
+    VisualizerPosition shownSelection() const;
+    // The text of a position's cell.
+    QString cellTitle(VisualizerPosition position) const;
 
     // The clickable rounded rectangle of a position's cell.
     QRectF cellRect(VisualizerPosition position) const;
@@ -52,4 +64,5 @@ private:
 
     VisualizerPosition selection_;
     std::optional<VisualizerPosition> pressed_;
+    bool followCursorAvailable_;
 };

@@ -11,6 +11,11 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
 namespace {
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -22,21 +27,42 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
+// Each later copy asks the first to come forward, passing on its launcher's activation token
+// when it has a plausible one; a launch at login asks nothing.
 TEST(SingleInstance, SecondCopyAsksTheFirstToComeForward) {
     TemporaryDirectory directory;
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
-    int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    std::vector<QString> tokens;
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString& token) { tokens.push_back(token); });
     ASSERT_TRUE(first.claim());
 
-    SingleInstance second(folder);
-    EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(waitFor([&] { return activations == 1; }));
-
-    SingleInstance third(folder);
-    EXPECT_FALSE(third.claim());
-    EXPECT_TRUE(waitFor([&] { return activations == 2; }));
+    const struct {
+        const char* name;
+        bool ask;
+        QString token;
+        std::vector<QString> received;
+    } launches[] = {
+        {"with a token", true, "sway/1_TIME4242", {"sway/1_TIME4242"}},
+        {"without one", true, "", {""}},
+        {"with something that is no token", true, "two words\n", {""}},
+        {"at login", false, "x", {}},
+    };
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.name);
+        tokens.clear();
+        SingleInstance later(folder);
+        EXPECT_FALSE(later.claim(launch.ask, launch.token));
+        waitFor(
+            [&] { return tokens.size() >= launch.received.size() && !launch.received.empty(); });
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 150) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(tokens, launch.received);
+    }
 }
 
 TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
@@ -44,7 +70,8 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString&) { ++activations; });
     ASSERT_TRUE(first.claim());
     first.release();
     EXPECT_FALSE(first.isClaimed());
@@ -53,7 +80,7 @@ TEST(SingleInstance, AReleasedClaimPassesToTheNextCopy) {
     SingleInstance relaunched(folder);
     int relaunchedActivations = 0;
     QObject::connect(&relaunched, &SingleInstance::activationRequested,
-                     [&] { ++relaunchedActivations; });
+                     [&](const QString&) { ++relaunchedActivations; });
     ASSERT_TRUE(relaunched.claim());
     SingleInstance later(folder);
     EXPECT_FALSE(later.claim());
@@ -67,7 +94,8 @@ TEST(SingleInstance, AClaimTakenBackAfterAReleaseAnswersOnce) {
     const QString folder = QString::fromStdString((directory.path() / "runtime").string());
     SingleInstance first(folder);
     int activations = 0;
-    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::activationRequested,
+                     [&](const QString&) { ++activations; });
     ASSERT_TRUE(first.claim());
     first.release();
     ASSERT_TRUE(first.claim());
@@ -131,6 +159,71 @@ TEST(SingleInstance, LockOfACopyThatDiedIsTakenOver) {
 
     SingleInstance instance(folder);
     EXPECT_TRUE(instance.claim());
+}
+
+// Without XDG_RUNTIME_DIR another user could create the shared fallback first and hold a lock
+// there naming a live program of theirs, ending every start. The lock now lives in the user's own
+// cache folder, made 0700, and a folder that is not the user's own (another user's, a link) is
+// not trusted: a live lock planted in it no longer stops the start.
+TEST(SingleInstance, TheLockFolderIsTheUsersOwn) {
+    TemporaryDirectory directory;
+    const QString root = QString::fromStdString(directory.path().string());
+    const char* const names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names) {
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                        : std::nullopt);
+    }
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", (root + "/cache").toUtf8());
+    qputenv("TMPDIR", (root + "/tmp").toUtf8());
+    const bool root_ = ::geteuid() == 0;
+    // The attack: another account made the runtime fallback in the shared folder first.
+    const QString taken = root + "/tmp/runtime-" + qEnvironmentVariable("USER", "root");
+    QDir().mkpath(taken);
+    if (root_) {
+        ASSERT_EQ(::chown(QFile::encodeName(taken), 1234, 1234), 0);
+    }
+    const QString folder = SingleInstance::defaultFolder();
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        saved[i] ? qputenv(names[i], *saved[i]) : qunsetenv(names[i]);
+    }
+    EXPECT_TRUE(folder.startsWith(root + "/cache/")) << folder.toStdString();
+    {
+        SingleInstance own(folder);
+        ASSERT_TRUE(own.claim());
+        EXPECT_TRUE(own.isClaimed());
+        EXPECT_EQ(std::filesystem::status(folder.toStdString()).permissions(),
+                  std::filesystem::perms::owner_all);
+    }
+
+    const auto plantLiveLock = [](const QString& planted) {
+        QFile lock(planted + "/instance.lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                   QCoreApplication::applicationName().toUtf8() + "\n" +
+                   QSysInfo::machineHostName().toUtf8() + "\n");
+    };
+    struct Case {
+        const char* what;
+        QString folder;
+    };
+    std::vector<Case> cases = {{"a link to a folder", root + "/link"}};
+    QDir().mkpath(root + "/elsewhere");
+    ASSERT_TRUE(QFile::link(root + "/elsewhere", root + "/link"));
+    plantLiveLock(root + "/elsewhere");
+    if (root_) {
+        QDir().mkpath(root + "/theirs");
+        plantLiveLock(root + "/theirs");
+        ASSERT_EQ(::chown(QFile::encodeName(root + "/theirs"), 1234, 1234), 0);
+        cases.push_back({"another user's folder", root + "/theirs"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstance planted(c.folder);
+        EXPECT_TRUE(planted.claim()) << "the program starts";
+        EXPECT_FALSE(planted.isClaimed()) << "nothing there is trusted";
+    }
 }
 
 } // namespace

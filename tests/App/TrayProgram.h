@@ -48,7 +48,9 @@ protected:
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/run/no-bus");
     }
 
-    void start(QProcess& process) { startProgram(process); }
+    void start(QProcess& process, const QStringList& arguments = {}) {
+        startProgram(process, arguments);
+    }
 
     static void xdotool(const QStringList& arguments) {
         ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();

@@ -52,7 +52,12 @@ protected:
         QDBusMessage call = QDBusMessage::createMethodCall(
             watcherService, watcherPath, watcherService, "RegisterStatusNotifierHost");
         call << name;
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        // The watcher takes its name a moment before it answers on it.
+        QDBusMessage reply;
+        waitFor([&] {
+            reply = QDBusConnection::sessionBus().call(call);
+            return reply.type() != QDBusMessage::ErrorMessage;
+        });
         ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
     }
 
@@ -184,6 +189,52 @@ TEST_F(TrayStatusNotifier, TheItemAppearsWhenALateHostRegistersAndItsMenuWorksOv
         pause(100);
     }
     EXPECT_FALSE(shownWindowTitled("Tastolino Settings").has_value());
+}
+
+// A host without menus of its own (swaybar): a right click on the icon makes it call
+// ContextMenu(x, y), and the item shows its menu there; a middle click (SecondaryActivate) does
+// what a left click does, it opens the settings window.
+TEST_F(TrayStatusNotifier, AHostWithoutMenusGetsTheMenuAtThePointerAndTheMiddleClickOpensSettings) {
+    completeOnboarding();
+    startWatcher();
+    registerHost();
+    start(program);
+    ASSERT_TRUE(waitFor([&] { return !registeredItems().isEmpty(); }, 5000));
+    const QString registered = registeredItems().constFirst();
+    const qsizetype slash = registered.indexOf('/');
+    const QString service = slash < 0 ? registered : registered.left(slash);
+    const QString itemPath = slash < 0 ? QString("/StatusNotifierItem") : registered.mid(slash);
+    const QStringList item = {"--dest", service, "--object-path", itemPath, "--method"};
+    pause(300);
+
+    gdbus(item + QStringList{"org.kde.StatusNotifierItem.ContextMenu", "300", "200"});
+    ASSERT_TRUE(waitFor([&] { return shownPopups() == 1; })) << "the menu opens";
+    std::optional<QRect> menu;
+    for (const X11Windows::Window& w : windows()) {
+        if (w.topLevel && w.viewable && w.overrideRedirect && isOurs(w)) {
+            menu = w.screenRect;
+        }
+    }
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(menu->topLeft(), QPoint(300, 200)) << "at the pointer the host named";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shownPopups() == 0; })) << "Escape closes it";
+
+    // Again elsewhere: the menu follows the host's position, not the last one.
+    gdbus(item + QStringList{"org.kde.StatusNotifierItem.ContextMenu", "900", "40"});
+    ASSERT_TRUE(waitFor([&] { return shownPopups() == 1; }));
+    for (const X11Windows::Window& w : windows()) {
+        if (w.topLevel && w.viewable && w.overrideRedirect && isOurs(w)) {
+            EXPECT_EQ(w.screenRect.topLeft(), QPoint(900, 40));
+        }
+    }
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shownPopups() == 0; }));
+    EXPECT_FALSE(shownWindowTitled("Tastolino Settings").has_value());
+
+    gdbus(item + QStringList{"org.kde.StatusNotifierItem.SecondaryActivate", "900", "10"});
+    EXPECT_TRUE(waitFor([&] { return shownWindowTitled("Tastolino Settings").has_value(); }))
+        << "the middle click opens settings";
 }
 
 } // namespace

@@ -94,10 +94,14 @@ TEST_F(TrayXEmbed, TheMenuChoosesASwitchAndASecondLaunchOpensSettings) {
 // after the full 10 s without one the settings window opens, so the program can be reached.
 TEST_F(TrayXEmbed, WithoutATrayTheSettingsWindowOpensAfterTenSeconds) {
     withoutSessionBus();
+    completeOnboarding();
     QElapsedTimer clock;
     clock.start();
     start(program);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(settingsPath); }));
+    // Up, with its sound output open (the store exists from the start here).
+    ASSERT_TRUE(waitFor([&] {
+        return QFile::exists(root + "/run/tastolino/instance.socket") && outputSeconds() > 0;
+    }));
     pause(300);
     const double beforeKey = outputSeconds();
     xdotool({"type", "k"});
@@ -116,6 +120,31 @@ TEST_F(TrayXEmbed, WithoutATrayTheSettingsWindowOpensAfterTenSeconds) {
     ASSERT_TRUE(settingsWindow.has_value());
     EXPECT_EQ(settingsWindow->screenRect.size(), QSize(480, 520));
     EXPECT_GE(clock.elapsed(), 10000);
+    // In the middle of the screen (1440 × 900, no window manager to place it).
+    EXPECT_EQ(settingsWindow->screenRect.center(), QRect(0, 0, 1440, 900).center());
+}
+
+// Started by the desktop at login (the autostart entry's argument), with no tray: nothing opens
+// by itself, during the wait or after it. Launching it again opens settings as always.
+TEST_F(TrayXEmbed, ALaunchAtLoginWithoutATrayOpensNoWindow) {
+    withoutSessionBus();
+    completeOnboarding();
+    QElapsedTimer clock;
+    clock.start();
+    start(program, {"--autostart"});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/run/tastolino/instance.socket"); }));
+    while (clock.elapsed() < 12000) {
+        ASSERT_FALSE(shownWindowTitled("Tastolino Settings").has_value())
+            << "opened after " << clock.elapsed() << " ms";
+        pause(100);
+    }
+    for (const X11Windows::Window& w : windows()) {
+        EXPECT_FALSE(isOurs(w) && w.topLevel && w.viewable) << w.name.toStdString();
+    }
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_TRUE(waitFor([&] { return shownWindowTitled("Tastolino Settings").has_value(); }))
+        << "the settings window opens";
 }
 
 } // namespace

@@ -75,15 +75,32 @@ protected:
         // The trash of this home, not the machine's.
         previousDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (homeFolder + "/.local/share").toUtf8());
-        bundle = homeFolder + "/Downloads/Tastolino-x86_64.AppImage";
+        bundle = homeFolder + "/Downloads/Tastolino";
         mark = root + "/launched";
-        // A stand-in for the AppImage: leaves a mark when it runs.
-        QFile script(bundle);
+        // An installation folder whose program leaves a mark when it runs.
+        makeInstallation(bundle, "#!/bin/sh\necho \"$0\" > '" + mark.toUtf8() + "'\n");
+    }
+
+    // bin/tastolino (executable) and share/tastolino/: the shape of an installation.
+    static void makeInstallation(const QString& folder, const QByteArray& program) {
+        QDir().mkpath(folder + "/share/tastolino");
+        QDir().mkpath(folder + "/bin");
+        QFile script(folder + "/bin/tastolino");
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$0\" > '" + mark.toUtf8() + "'\n");
+        script.write(program);
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                               QFileDevice::ExeOwner);
+    }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
 
@@ -116,29 +133,87 @@ protected:
 // An older copy in ~/Applications goes to the trash, the new one takes its place with its
 // executable bit, the claim is handed over, the copy runs, and this one is asked to quit.
 TEST_F(InstallMove, TrashesTheOldCopyCopiesLaunchesAndQuits) {
-    const QString destination = homeFolder + "/Applications/Tastolino-x86_64.AppImage";
-    QDir().mkpath(homeFolder + "/Applications");
-    QFile older(destination);
-    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-    older.write("an older copy");
-    older.close();
+    const QString destination = homeFolder + "/Applications/Tastolino";
+    makeInstallation(destination, "an older copy");
 
     const auto failure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
     ASSERT_EQ(failure, std::nullopt) << failure->toStdString();
     EXPECT_EQ(steps, (std::vector<std::string>{"release", "quit"}));
-    EXPECT_TRUE(QFileInfo(destination).isExecutable());
+    EXPECT_TRUE(QFileInfo(destination + "/bin/tastolino").isExecutable());
     EXPECT_TRUE(QFile::exists(bundle)) << "the old copy stays where it was";
     ASSERT_TRUE(waitForMark()) << "the new copy ran";
-    QFile launched(mark);
-    ASSERT_TRUE(launched.open(QIODevice::ReadOnly));
-    EXPECT_EQ(launched.readAll().trimmed(), destination.toUtf8());
+    EXPECT_EQ(read(mark).trimmed(), (destination + "/bin/tastolino").toUtf8());
 
     const QStringList trashed =
-        QDir(homeFolder + "/.local/share/Trash/files").entryList(QDir::Files);
+        QDir(homeFolder + "/.local/share/Trash/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(trashed.size(), 1);
-    QFile inTrash(homeFolder + "/.local/share/Trash/files/" + trashed.front());
-    ASSERT_TRUE(inTrash.open(QIODevice::ReadOnly));
-    EXPECT_EQ(inTrash.readAll(), "an older copy");
+    EXPECT_EQ(read(homeFolder + "/.local/share/Trash/files/" + trashed.front() + "/bin/tastolino"),
+              "an older copy");
+}
+
+// A lone program unpacked into Downloads made Downloads the "installation folder": all of it was
+// copied, and a folder of the user's that had its name in ~/Applications went to the trash. Only
+// an installation folder or an AppImage is copied, and only an earlier copy of Tastolino is
+// replaced; anything else stops the move and says so, with nothing touched.
+TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
+    write(homeFolder + "/Downloads/holiday.mp4", "a video");
+    write(homeFolder + "/Downloads/tastolino-0.1/tastolino", "a lone program");
+    write(homeFolder + "/Applications/Downloads/mine.txt", "the user's own");
+    QByteArray appImage("\x7f"
+                        "ELF\x02\x01\x01\x00"
+                        "AI\x02",
+                        11);
+    write(root + "/Tastolino.AppImage", appImage + "rest of it");
+    write(root + "/Other.AppImage", "\x7f"
+                                    "ELF\x02\x01\x01\x00\x00\x00\x00 just an ELF");
+    makeInstallation(root + "/shaped", "#!/bin/sh\n");
+    QDir().mkpath(root + "/no-resources/bin");
+    write(root + "/no-resources/bin/tastolino", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link(root + "/shaped", root + "/link-to-shaped"));
+
+    const struct {
+        QString path;
+        bool movable;
+    } shapes[] = {
+        {root + "/shaped", true},
+        {root + "/Tastolino.AppImage", true},
+        {root + "/Other.AppImage", false},
+        {root + "/no-resources", false},
+        {root + "/link-to-shaped", false},
+        {homeFolder + "/Downloads/tastolino-0.1/tastolino", false},
+        {homeFolder + "/Downloads", false},
+    };
+    for (const auto& shape : shapes) {
+        EXPECT_EQ(InstallLocation::isMovable(shape.path), shape.movable)
+            << shape.path.toStdString();
+    }
+
+    // The move the lone program used to make, and one onto a folder of the user's.
+    makeInstallation(homeFolder + "/Applications/Tastolino/photos", "not an installation");
+    std::filesystem::remove_all((homeFolder + "/Applications/Tastolino/share").toStdString());
+    const struct {
+        QString bundle;
+        QString says;
+        QString untouched;
+    } refused[] = {
+        {homeFolder + "/Downloads", "is not an installation of Tastolino",
+         homeFolder + "/Applications/Downloads/mine.txt"},
+        {bundle, "already exists and is not a copy of Tastolino",
+         homeFolder + "/Applications/Tastolino/photos/bin/tastolino"},
+    };
+    for (const auto& move : refused) {
+        SCOPED_TRACE(move.bundle.toStdString());
+        const auto failure =
+            InstallLocation::moveToApplications(move.bundle, homeFolder, recorder());
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->startsWith("Could not copy Tastolino to Applications. "));
+        EXPECT_TRUE(failure->contains(move.says)) << failure->toStdString();
+        EXPECT_TRUE(steps.empty());
+        EXPECT_TRUE(QFile::exists(move.untouched));
+        EXPECT_FALSE(QFileInfo::exists(homeFolder + "/.local/share/Trash"));
+        EXPECT_FALSE(QFile::exists(homeFolder + "/Applications/Downloads/holiday.mp4"));
+        EXPECT_FALSE(QFile::exists(mark));
+    }
 }
 
 TEST_F(InstallMove, ACopyThatCannotBeMadeSaysWhyAndLosesNothing) {
@@ -159,33 +234,30 @@ TEST_F(InstallMove, ACopyThatCannotBeMadeSaysWhyAndLosesNothing) {
     // With an older copy there, it cannot go to the trash: the system's reason, and the older
     // copy stays as it was.
     readOnly.unlock();
-    const QString destination = applications + "/Tastolino-x86_64.AppImage";
-    QFile older(destination);
-    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-    older.write("an older copy");
-    older.close();
+    const QString destination = applications + "/Tastolino";
+    makeInstallation(destination, "an older copy");
     UnwritableFolder lockedAgain(applications);
     ASSERT_TRUE(lockedAgain.locked());
     const auto trashFailure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
     ASSERT_TRUE(trashFailure.has_value());
     EXPECT_FALSE(trashFailure->isEmpty());
     EXPECT_TRUE(steps.empty());
-    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
-    EXPECT_EQ(older.readAll(), "an older copy");
+    EXPECT_EQ(read(destination + "/bin/tastolino"), "an older copy");
     EXPECT_TRUE(QFile::exists(bundle));
 }
 
 // The copy is in place but will not start: this copy keeps running and takes its claim back,
 // so a copy started later still finds it.
 TEST_F(InstallMove, ACopyThatCannotStartLeavesThisOneRunningWithItsClaim) {
-    QFile::setPermissions(bundle, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(bundle + "/bin/tastolino",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const auto failure = InstallLocation::moveToApplications(bundle, homeFolder, recorder());
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith("Copied Tastolino to Applications, but could not open it. "
                                     "Open it manually from Applications. "))
         << failure->toStdString();
     EXPECT_EQ(steps, (std::vector<std::string>{"release", "reclaim"}));
-    EXPECT_TRUE(QFile::exists(homeFolder + "/Applications/Tastolino-x86_64.AppImage"));
+    EXPECT_TRUE(QFile::exists(homeFolder + "/Applications/Tastolino/bin/tastolino"));
     EXPECT_TRUE(QFile::exists(bundle));
 }
 

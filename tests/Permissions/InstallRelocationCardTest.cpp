@@ -7,8 +7,12 @@
 #include "support/EventLoop.h"
 #include "support/WidgetPixels.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -144,6 +148,27 @@ TEST(InstallRelocationCard, AMoveThatSucceedsShowsNoError) {
     EXPECT_TRUE(moved);
     EXPECT_FALSE(card.moveError().has_value());
     EXPECT_TRUE(card.errorLabel()->isHidden());
+}
+
+// An idle welcome window cost 15 % of a core: every frame of the pulse rendered the program's icon
+// from its SVG again and repainted the whole picture. Now a second of pulsing on screen costs the
+// main thread a few milliseconds.
+TEST(DragToApplicationsPrompt, PulsingCostsLittle) {
+    InstallRelocationCard card(InstallRelocationCard::Style::standalone, true, "Downloads");
+    card.resize(card.sizeHint().expandedTo(QSize(440, 0)));
+    card.show();
+    runEventsFor(std::chrono::milliseconds(300));
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    };
+    const double before = threadTime();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double spent = threadTime() - before;
+    EXPECT_LT(spent, 30.0) << "milliseconds of the main thread in one second of pulsing";
 }
 
 // The arrow pulses while the prompt is on screen, and only then; the picture is the same size

@@ -26,6 +26,17 @@ TEST(LaunchAtLoginManager, RoundTripThroughTheDesktopsAutostartFolder) {
         "Exec=" + AutostartEntry::execValue(QCoreApplication::applicationFilePath()).toUtf8()));
     entry.close();
 
+    // An entry of an older version starts the program without the launch argument: the next
+    // check adds it, keeping it on.
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    entry.write("[Desktop Entry]\nType=Application\nExec=" +
+                AutostartEntry::execValue(QCoreApplication::applicationFilePath()).toUtf8() + "\n");
+    entry.close();
+    EXPECT_FALSE(AutostartEntry().passesLaunchArgument());
+    EXPECT_TRUE(LaunchAtLoginManager::isEnabled());
+    EXPECT_TRUE(AutostartEntry().passesLaunchArgument());
+    EXPECT_TRUE(LaunchAtLoginManager::isEnabled());
+
     QFile::remove(file);
     EXPECT_FALSE(LaunchAtLoginManager::isEnabled());
     ASSERT_EQ(LaunchAtLoginManager::setEnabled(true), std::nullopt);
@@ -49,7 +60,7 @@ TEST(LaunchAtLoginManager, AnAppImageIsWhatStartsAtLogin) {
     EXPECT_TRUE(LaunchAtLoginManager::isEnabled());
     QFile entry(AutostartEntry::defaultFilePath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(entry.readAll().contains("\nExec=\"" + appImage.toUtf8() + "\"\n"));
+    EXPECT_TRUE(entry.readAll().contains("\nExec=\"" + appImage.toUtf8() + "\" --autostart\n"));
     qunsetenv("APPIMAGE");
     EXPECT_FALSE(LaunchAtLoginManager::isEnabled()) << "the unpacked program is another copy";
 

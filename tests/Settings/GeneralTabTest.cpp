@@ -260,4 +260,22 @@ TEST_F(GeneralTabTest, AStoredLaunchAtLoginWaitsForTheWindow) {
     EXPECT_FALSE(view->generalTab()->launchAtLoginToggle()->isChecked());
 }
 
+// Settings behind a link whose target folder is gone: the page says that changes are not saved,
+// and stops saying it once they are.
+TEST_F(GeneralTabTest, AChangeThatCannotBeSavedIsShownOnThePage) {
+    store.reset();
+    const QString target = root + "/dotfiles/tastolino/settings.json";
+    ASSERT_TRUE(QFile::link(target, root + "/settings.json"));
+    store = std::make_unique<SettingsStore>(root + "/settings.json");
+    makeView(true); // its first start already writes a setting
+    GeneralTab tab(*view, installed);
+    tab.soundToggle()->click();
+    store->flush();
+    QDir().mkpath(root + "/dotfiles/tastolino");
+    tab.soundToggle()->click();
+    store->flush();
+    EXPECT_FALSE(tab.saveProblemNote()->isVisibleTo(&tab));
+    EXPECT_TRUE(QFile::exists(target));
+}
+
 } // namespace

@@ -35,6 +35,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("tab-bar-narrow"),
         QStringLiteral("position-picker-followCursor"),
         QStringLiteral("position-picker-disabled"),
+        QStringLiteral("position-picker-wayland"),
         QStringLiteral("theme-picker-sunset"),
         QStringLiteral("theme-picker-disabled"),
         QStringLiteral("theme-swatches-selected"),
@@ -55,6 +56,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-preview-keys-held"),
         QStringLiteral("settings-sound-packs-whole"),
         QStringLiteral("settings-sound-packs-gone-whole"),
+        QStringLiteral("settings-general-unsaved"),
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
         QStringLiteral("onboarding-with-access"),
@@ -70,9 +72,9 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (38 pictures, 13 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 14 of the settings window, 11 of the install pieces and the
     // General page, 5 of the first-run window), and the two icon sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 140);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 144);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -203,4 +203,30 @@ TEST_F(RenderToolTest, EachPackLayoutPlaysTheKeysOwnSound) {
     }
 }
 
+// Samples that exist but do not load (cut short, not audio): the engine skips them and the keys
+// would be silent, so the tool fails and names the files instead of writing silence.
+TEST_F(RenderToolTest, KeysWithoutALoadableSampleFailAndNameTheFiles) {
+    const auto resources = root.path() / TASTOLINO_RESOURCE_SUBDIR;
+    const auto space = SampleFixture::sampleFile(resources, SoundProfileID::thock, "space_01.wav");
+    std::filesystem::resize_file(space, 30); // a header cut off
+    const auto key = SampleFixture::sampleFile(resources, SoundProfileID::thock, "key_01.wav");
+    std::ofstream(SampleFixture::sampleFile(resources, SoundProfileID::thock, "key_02.wav"))
+        << "not audio";
+
+    const auto spaced = run(withOutput({"--text", "a b"}));
+    EXPECT_EQ(spaced.exitCode, 1);
+    EXPECT_NE(spaced.errors.find(space.string()), std::string::npos) << spaced.errors;
+    EXPECT_EQ(spaced.errors.find(key.string()), std::string::npos) << "key_01 loads";
+
+    std::filesystem::resize_file(key, 30);
+    const auto letters = run(withOutput({"--keys", "0,1"}));
+    EXPECT_EQ(letters.exitCode, 1);
+    EXPECT_NE(letters.errors.find(key.string()), std::string::npos) << letters.errors;
+    EXPECT_NE(letters.errors.find("key_02.wav"), std::string::npos) << letters.errors;
+    EXPECT_EQ(run(withOutput({"--preview"})).exitCode, 1);
+
+    // Keys whose samples load still render.
+    EXPECT_EQ(run(withOutput({"--keys", "36"})).exitCode, 0);
+}
+
 } // namespace

@@ -194,6 +194,27 @@ TEST_F(TypingVisualizerTest, FixedPositionsUseTheMainScreenAndStopTracking) {
     EXPECT_EQ(visualizer.panelFrame(), (GlobalRect{2020, 352, 322, 128}));
 }
 
+// Wayland shows a program the pointer only over its own windows: following it would freeze the
+// panel wherever it was. The panel stays at the bottom centre, with no tracking timer, and
+// follows again where the pointer can be seen.
+TEST_F(TypingVisualizerTest, WhereThePointerCannotBeSeenFollowCursorStaysAtTheBottomCentre) {
+    screens.pointerFollowable = false;
+    screens.pointer = {700, 500};
+    visualizer.setActive(true, VisualizerPosition::followCursor, VisualizerTheme::arctic);
+    EXPECT_EQ(visualizer.position(), VisualizerPosition::followCursor);
+    EXPECT_EQ(visualizer.placement(), VisualizerPosition::bottomCenter);
+    EXPECT_FALSE(visualizer.isTrackingCursor());
+    EXPECT_EQ(activeTimers(33ms), 0);
+    EXPECT_EQ(visualizer.panelFrame(), (GlobalRect{559, 72, 322, 128}));
+    visualizer.recordKeyDown(keyK);
+    EXPECT_EQ(visualizer.panelFrame(), (GlobalRect{559, 72, 322, 128}));
+
+    screens.pointerFollowable = true;
+    visualizer.updatePosition(VisualizerPosition::followCursor);
+    EXPECT_TRUE(visualizer.isTrackingCursor());
+    EXPECT_EQ(visualizer.panelFrame(), (GlobalRect{720, 352, 322, 128}));
+}
+
 TEST_F(TypingVisualizerTest, KeyIsLitUntilKeyUp) {
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
     visualizer.recordKeyDown(keyK);

@@ -130,6 +130,30 @@ TEST_F(PickersTest, PositionPickerClicks) {
     }
 }
 
+// In a Wayland session the pointer cannot be followed: the follow-cursor cell says so and takes
+// no clicks, and a stored follow-cursor choice shows as the bottom centre, where the overlay is.
+TEST_F(PickersTest, FollowCursorWhereThePointerCannotBeFollowed) {
+    VisualizerPositionPicker picker(VisualizerPosition::followCursor, true);
+    picker.setFollowCursorAvailable(false);
+    picker.resize(300, picker.sizeHint().height());
+    picker.show();
+    EXPECT_EQ(picker.shownSelection(), VisualizerPosition::bottomCenter);
+    EXPECT_EQ(picker.cellTitle(VisualizerPosition::followCursor),
+              "Follow Cursor\nNot available on Wayland");
+    std::vector<VisualizerPosition> assigned;
+    QObject::connect(&picker, &VisualizerPositionPicker::selectionAssigned,
+                     [&](VisualizerPosition p) { assigned.push_back(p); });
+    click(picker, picker.cellRect(VisualizerPosition::followCursor).center());
+    EXPECT_TRUE(assigned.empty());
+    click(picker, picker.cellRect(VisualizerPosition::topRight).center());
+    EXPECT_EQ(assigned, std::vector<VisualizerPosition>{VisualizerPosition::topRight});
+
+    picker.setFollowCursorAvailable(true);
+    picker.setSelection(VisualizerPosition::followCursor);
+    EXPECT_EQ(picker.shownSelection(), VisualizerPosition::followCursor);
+    EXPECT_EQ(picker.cellTitle(VisualizerPosition::followCursor), "Follow Cursor");
+}
+
 TEST_F(PickersTest, ThemePickerClicks) {
     for (const bool enabled : {true, false}) {
         SCOPED_TRACE(enabled ? "enabled" : "disabled");

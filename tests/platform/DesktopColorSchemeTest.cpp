@@ -1,5 +1,6 @@
 #include "platform/appearance/DesktopColorScheme.h"
 #include "support/EventLoop.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -49,30 +50,6 @@ public slots:
 
 private:
     QDBusConnection connection_;
-};
-
-// A session bus of the test's own, so the desktop's settings never leak in.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-            qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
-        }
-    }
-    ~PrivateBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(2000);
-    }
-    bool ok() const { return !address_.isEmpty(); }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
 };
 
 // The portal decides while it states a preference and announces changes; with no preference

@@ -169,6 +169,66 @@ TEST(SettingsStore, AnUnreadableFileThatCannotBeMovedIsNeverOverwritten) {
     EXPECT_EQ(reread.object("zumvex.isEnabled"), QJsonValue(false));
 }
 
+// The settings are the user's alone whatever the umask: with umask 000 they came out
+// world-writable.
+TEST(SettingsStore, FoldersAndFileArePrivateWhateverTheUmask) {
+    TemporaryDirectory directory;
+    const QString path = QString::fromStdString(
+        (directory.path() / "config" / "tastolino" / "settings.json").string());
+    const mode_t previous = ::umask(0);
+    {
+        SettingsStore store(path);
+        store.setBool("zumvex.isEnabled", true);
+        EXPECT_TRUE(store.flush());
+    }
+    ::umask(previous);
+    const auto mode = [](const std::filesystem::path& file) {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0xFFFFu;
+    };
+    EXPECT_EQ(mode(directory.path() / "config"), 0700u);
+    EXPECT_EQ(mode(directory.path() / "config" / "tastolino"), 0700u);
+    EXPECT_EQ(mode(path.toStdString()), 0600u);
+}
+
+// Settings kept behind a link whose target folder is missing: the link is still followed, but a
+// change that cannot be saved is said once (not per change) and clears once saving works again.
+TEST(SettingsStore, AChangeThatCannotBeSavedIsSaidOnceAndTheLinkIsKept) {
+    TemporaryDirectory directory;
+    const QString path = filePath(directory);
+    const QString target =
+        QString::fromStdString((directory.path() / "dotfiles" / "t.json").string());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(QFile::link(target, path));
+
+    SettingsStore store(path);
+    QStringList announced;
+    store.setSaveProblemHandler([&](const QString& problem) { announced << problem; });
+    testing::internal::CaptureStderr();
+    store.setDouble("zumvex.outputVolume", 0.3);
+    store.setDouble("zumvex.outputVolume", 0.4);
+    EXPECT_FALSE(store.flush());
+    store.setBool("zumvex.isEnabled", false);
+    EXPECT_FALSE(store.flush());
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced[0].contains(path)) << announced[0].toStdString();
+    EXPECT_EQ(store.saveProblem(), announced[0]);
+    EXPECT_NE(said.find(path.toStdString()), std::string::npos) << said;
+    EXPECT_EQ(said.find("Tastolino:"), said.rfind("Tastolino:")) << "said once: " << said;
+
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    store.setDouble("zumvex.outputVolume", 0.5);
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(store.saveProblem().isEmpty());
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_TRUE(announced[1].isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link stays";
+    EXPECT_EQ(SettingsStore(target).object("zumvex.outputVolume"), QJsonValue(0.5));
+    EXPECT_EQ(SettingsStore(target).object("zumvex.isEnabled"), QJsonValue(false));
+}
+
 TEST(SettingsStore, ARunOfChangesIsWrittenAtMostOnceAnIntervalAndTheLastValueLands) {
     TemporaryDirectory directory;
     const QString path = filePath(directory);

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace {
 
 QByteArray readAll(const std::filesystem::path& file) {
@@ -78,6 +80,122 @@ TEST(SystemInputAccess, TheShippedHelpersMatchTheRuleShown) {
         EXPECT_EQ(
             QProcess::execute("/bin/sh", {"-n", QString(TASTOLINO_HELPER_BUILD_DIR "/") + helper}),
             0);
+    }
+}
+
+// A program named pkexec earlier on PATH never gets the command (nor the chance to show a password
+// prompt of its own).
+TEST(SystemInputAccess, APkexecOnThePathIsNeverRun) {
+    if (std::filesystem::exists("/usr/bin/pkexec")) {
+        GTEST_SKIP() << "the real pkexec is installed: the test would ask for a password";
+    }
+    TemporaryDirectory directory;
+    const auto marks = directory.path() / "marks";
+    const auto impostor = directory.path() / "pkexec";
+    {
+        QFile script(QString::fromStdString(impostor.string()));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho ran >> '" + QByteArray::fromStdString(marks.string()) +
+                     "'\n");
+    }
+    std::filesystem::permissions(impostor, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(directory.path().string()) + ":" + path);
+    SystemInputAccess access(directory.path());
+    access.requestAccess();
+    access.revokeAccess();
+    QThread::msleep(300);
+    qputenv("PATH", path);
+    EXPECT_FALSE(std::filesystem::exists(marks)) << readAll(marks).toStdString();
+}
+
+// What revoking leaves on the devices, replayed as root in a private mount namespace over a
+// stand-in device tree (/dev, /etc and /run as overlays, /sys empty): the rule goes, and the user
+// entries of the ACL that the rule's uaccess tag gave come off every keyboard node, and only
+// those. Before, revoking left user:<uid>:rw on every keyboard until it was unplugged.
+TEST(SystemInputAccess, RevokingTakesTheUserEntriesOffEveryKeyboard) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "replaying the root helper needs root";
+    }
+    TemporaryDirectory directory;
+    const auto scratch = directory.path() / "scratch";
+    std::filesystem::create_directory(scratch);
+    const auto replay = directory.path() / "replay.sh";
+    {
+        QFile script(QString::fromStdString(replay.string()));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(R"(set -u
+scratch=$1
+steps=$2
+{
+    mount -t tmpfs scratch "$scratch" &&
+    for d in dev etc run; do
+        mkdir -p "$scratch/$d/upper" "$scratch/$d/work" &&
+        mount -t overlay overlay \
+            -o "lowerdir=/$d,upperdir=$scratch/$d/upper,workdir=$scratch/$d/work" "/$d" || exit 1
+    done &&
+    mount -t tmpfs nosys /sys &&
+    mkdir -p /dev/input/by-id /run/udev/data /etc/udev/rules.d &&
+    echo 'TAG+="uaccess"' > /etc/udev/rules.d/70-tastolino-input.rules &&
+    mknod /dev/input/event3 c 13 67 && mknod /dev/input/event4 c 13 68 &&
+    mknod /dev/input/event5 c 13 69 &&
+    ln -s ../event3 /dev/input/by-id/usb-keyboard-event-kbd &&
+    printf 'E:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:67 &&
+    printf 'E:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\n' > /run/udev/data/c13:68 &&
+    printf 'E:ID_INPUT=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:69 &&
+    setfacl -m u:1000:rw,u:1001:r,g:1234:r /dev/input/event3 &&
+    setfacl -m u:1000:rw /dev/input/event4
+} >/dev/null 2>&1 || exit 99
+show() { for n in 3 4 5; do echo "event$n"; getfacl -cpn /dev/input/event$n; done; }
+show
+echo "-- revoke"
+sh "$steps" >/dev/null 2>&1
+echo "status $?"
+show
+[ -e /etc/udev/rules.d/70-tastolino-input.rules ] && echo "rule left" || echo "rule gone"
+)");
+    }
+    TemporaryDirectory untrusted;
+    const auto inlineSteps = directory.path() / "steps.sh";
+    {
+        QFile steps(QString::fromStdString(inlineSteps.string()));
+        ASSERT_TRUE(steps.open(QIODevice::WriteOnly));
+        steps.write(SystemInputAccess(untrusted.path()).revokeCommand().at(2).toUtf8());
+    }
+    const std::pair<const char*, std::filesystem::path> ways[] = {
+        {"the shipped helper", TASTOLINO_HELPER_BUILD_DIR "/tastolino-revoke-input-access"},
+        {"the same steps through pkexec's shell", inlineSteps},
+    };
+    for (const auto& [what, steps] : ways) {
+        SCOPED_TRACE(what);
+        QProcess replaying;
+        replaying.start("unshare", {"-m", "/bin/sh", QString::fromStdString(replay.string()),
+                                    QString::fromStdString(scratch.string()),
+                                    QString::fromStdString(steps.string())});
+        ASSERT_TRUE(replaying.waitForFinished(20000));
+        if (replaying.exitCode() == 99 || replaying.exitStatus() != QProcess::NormalExit) {
+            GTEST_SKIP() << "no private mount namespace with overlays and ACLs here";
+        }
+        const QString output = QString::fromUtf8(replaying.readAllStandardOutput());
+        const QStringList halves = output.split("-- revoke\n");
+        ASSERT_EQ(halves.size(), 2) << output.toStdString();
+        const QString& before = halves[0];
+        const QString& after = halves[1];
+        const auto entriesOf = [](const QString& listing, const QString& node) {
+            const qsizetype from = listing.indexOf(node + "\n");
+            const qsizetype to = listing.indexOf("\n\n", from);
+            return listing.mid(from, to - from).split('\n').mid(1);
+        };
+        EXPECT_TRUE(entriesOf(before, "event3").contains("user:1000:rw-")) << before.toStdString();
+        const QStringList keyboard = entriesOf(after, "event3");
+        EXPECT_FALSE(keyboard.contains("user:1000:rw-")) << after.toStdString();
+        EXPECT_FALSE(keyboard.contains("user:1001:r--")) << after.toStdString();
+        EXPECT_TRUE(keyboard.contains("group:1234:r--")) << "group entries stay";
+        EXPECT_TRUE(keyboard.contains("user::rw-"));
+        EXPECT_EQ(entriesOf(after, "event4"), entriesOf(before, "event4")) << "not a keyboard";
+        EXPECT_EQ(entriesOf(after, "event5"), entriesOf(before, "event5"));
+        EXPECT_TRUE(after.contains("status 0")) << after.toStdString();
+        EXPECT_TRUE(after.contains("rule gone"));
     }
 }
 

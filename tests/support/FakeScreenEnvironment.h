@@ -12,6 +12,8 @@ public:
     std::vector<ScreenGeometry> screens() const override { return screenList; }
     std::optional<ScreenGeometry> mainScreen() const override { return main; }
     GlobalPoint pointerLocation() const override { return pointer; }
+    bool pointerFollowable = true;
+    bool canFollowPointer() const override { return pointerFollowable; }
     // Where the global origin lies in Qt's coordinates; Qt's origin is the global top-left of
     // the first screen unless a test says otherwise.
     std::optional<QPointF> origin;

@@ -31,16 +31,21 @@ protected:
     void SetUp() override;
 
     // Starts the program with `session` (by default `environment`), its output on the test's.
-    void startProgram(QProcess& process) { startProgram(process, environment); }
-    static void startProgram(QProcess& process, const QProcessEnvironment& session) {
+    void startProgram(QProcess& process, const QStringList& arguments = {}) {
+        startProgram(process, environment, arguments);
+    }
+    static void startProgram(QProcess& process, const QProcessEnvironment& session,
+                             const QStringList& arguments = {}) {
         process.setProcessEnvironment(session);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(TASTOLINO_PROGRAM, {});
+        process.start(TASTOLINO_PROGRAM, arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
     // The store's content on disk; empty while there is none.
     QJsonObject storedSettings() const;
+    // A store in which the first-run window has been answered, as on every start but the first.
+    void completeOnboarding() const;
 
     // Seconds of sound written so far.
     double outputSeconds() const;
@@ -98,6 +103,14 @@ inline QJsonObject ProgramFixture::storedSettings() const {
         return {};
     }
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+inline void ProgramFixture::completeOnboarding() const {
+    QDir().mkpath(QFileInfo(settingsPath).absolutePath());
+    QFile file(settingsPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QJsonDocument(QJsonObject{{"zumvex.hasCompletedPermissionOnboarding", true}}).toJson());
 }
 
 inline double ProgramFixture::outputSeconds() const {

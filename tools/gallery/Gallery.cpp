@@ -187,6 +187,14 @@ void drawScheme(Writer& writer) {
         sheet.add(new VisualizerPositionPicker(VisualizerPosition::bottomCenter, false));
         writer.save(sheet, QStringLiteral("position-picker-disabled"));
     }
+    {
+        // In a Wayland session, with Follow Cursor stored.
+        Sheet sheet(360);
+        auto* picker = new VisualizerPositionPicker(VisualizerPosition::followCursor, true);
+        picker->setFollowCursorAvailable(false);
+        sheet.add(picker);
+        writer.save(sheet, QStringLiteral("position-picker-wayland"));
+    }
     for (const VisualizerTheme theme : VisualizerTheme::allCases()) {
         Sheet sheet(420);
         sheet.add(new VisualizerThemePicker(theme, true));

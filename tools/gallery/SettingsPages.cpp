@@ -152,6 +152,21 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     if (!save(drawWholePage(soundPage), QStringLiteral("settings-sound-packs-gone-whole"))) {
         return {};
     }
+
+    // Settings behind a link whose folder is gone: the General page says changes are not saved.
+    QFile::link(folder.filePath(QStringLiteral("gone/settings.json")),
+                folder.filePath(QStringLiteral("linked.json")));
+    SettingsStore unsavedStore(folder.filePath(QStringLiteral("linked.json")));
+    AppSettings unsavedSettings(unsavedStore);
+    unsavedSettings.setEnableSound(true);
+    SettingsView unsavedView(unsavedSettings, permissions);
+    unsavedView.setAttribute(Qt::WA_DontShowOnScreen);
+    unsavedView.show();
+    unsavedSettings.setRequestedSettingsTab(SettingsTab::general);
+    QApplication::processEvents();
+    if (!save(draw(unsavedView), QStringLiteral("settings-general-unsaved"))) {
+        return {};
+    }
     return written;
 }
 

@@ -4,12 +4,15 @@
 #include "UsKeyboard.h"
 
 #include "Core/SoundProfileID.h"
+#include "Sound/KeyCodeMapper.h"
 #include "Sound/SoundEngine.h"
 #include "Sound/SoundPackDecoder.h"
 #include "Sound/SoundProfile.h"
+#include "platform/audio/AudioFileReader.h"
 #include "platform/audio/WaveFileWriter.h"
 #include "platform/paths/ResourceDirectory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -193,6 +196,64 @@ bool hasSamples(SoundProfileID profile) {
     return false;
 }
 
+const char* categoryName(KeyCategory category) {
+    switch (category) {
+    case KeyCategory::normal:
+        return "key";
+    case KeyCategory::space:
+        return "space";
+    case KeyCategory::enter:
+        return "enter";
+    case KeyCategory::backspace:
+        return "backspace";
+    case KeyCategory::modifier:
+        return "modifier";
+    }
+    return "key";
+}
+
+// The engine skips a sample it cannot load and a key without one is silent; a file of silence
+// with exit 0 would hide that. So every kind of key to be played must have a sample that loads;
+// otherwise the files that could not be read are named. True when all is well.
+bool samplesLoadFor(SoundProfileID profile, const std::vector<std::uint16_t>& codes, bool preview) {
+    std::vector<KeyCategory> needed;
+    if (preview) {
+        needed.push_back(KeyCategory::normal);
+    }
+    for (const auto code : codes) {
+        needed.push_back(KeyCodeMapper::category(code));
+    }
+    const auto standard = SoundProfile::standard(profile);
+    bool ok = true;
+    for (const auto category : {KeyCategory::normal, KeyCategory::space, KeyCategory::enter,
+                                KeyCategory::backspace, KeyCategory::modifier}) {
+        if (std::find(needed.begin(), needed.end(), category) == needed.end()) {
+            continue;
+        }
+        const auto files = standard.bundleURLs(category, ResourceDirectory::path());
+        const bool loads = std::any_of(files.begin(), files.end(), [](const auto& file) {
+            return AudioFileReader::read(file).has_value();
+        });
+        if (loads) {
+            continue;
+        }
+        ok = false;
+        if (files.empty()) {
+            std::cerr << "tastolino-render: no " << categoryName(category)
+                      << " sample files for profile '" << profile.rawValue() << "' in "
+                      << (ResourceDirectory::path() / "Sounds").string();
+        } else {
+            std::cerr << "tastolino-render: no loadable sample for the " << categoryName(category)
+                      << " keys of profile '" << profile.rawValue() << "'; could not read:";
+        }
+        for (const auto& file : files) {
+            std::cerr << "\n  " << file.string();
+        }
+        std::cerr << '\n';
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +285,8 @@ int main(int argc, char** argv) {
     } else if (!hasSamples(*profile)) {
         std::cerr << "tastolino-render: no sample files for profile '" << options.profile << "' in "
                   << (ResourceDirectory::path() / "Sounds").string() << '\n';
+        return failure;
+    } else if (!samplesLoadFor(*profile, codes, options.preview)) {
         return failure;
     }
 

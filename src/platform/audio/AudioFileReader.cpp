@@ -1,18 +1,77 @@
 #include "platform/audio/AudioFileReader.h"
 
-#include <fcntl.h>
+#include "platform/files/UserFiles.h"
+
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <new>
 
 namespace AudioFileReader {
 
+namespace {
+
+// libsndfile reads through these, never through the descriptor itself: handed a descriptor, it
+// closes it when it refuses the file (whatever it was told), and a second close by the owner
+// then hits whatever another thread opened under that number meanwhile (an X11 connection, say).
+struct Source {
+    int descriptor;
+    sf_count_t size;
+    sf_count_t position = 0;
+};
+
+sf_count_t sourceLength(void* data) {
+    return static_cast<Source*>(data)->size;
+}
+
+sf_count_t sourceSeek(sf_count_t offset, int whence, void* data) {
+    auto* source = static_cast<Source*>(data);
+    const sf_count_t base = whence == SEEK_CUR   ? source->position
+                            : whence == SEEK_END ? source->size
+                                                 : 0;
+    if (base + offset < 0) {
+        return -1;
+    }
+    source->position = base + offset;
+    return source->position;
+}
+
+sf_count_t sourceRead(void* buffer, sf_count_t count, void* data) {
+    auto* source = static_cast<Source*>(data);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(source->descriptor, static_cast<char*>(buffer) + done,
+                    static_cast<std::size_t>(count - done), static_cast<off_t>(source->position));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += got;
+        source->position += got;
+    }
+    return done;
+}
+
+sf_count_t sourceWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t sourceTell(void* data) {
+    return static_cast<Source*>(data)->position;
+}
+
+} // namespace
+
 std::optional<DecodedSample> read(const std::filesystem::path& file) {
     // Opened without blocking and checked as opened: a FIFO or a device in a sample folder is
     // skipped, not waited on.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = UserFiles::openRegularFile(file);
     if (descriptor < 0) {
         return std::nullopt;
     }
@@ -20,16 +79,18 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
         int descriptor;
         ~DescriptorCloser() { ::close(descriptor); }
     } descriptorCloser{descriptor};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
     return readDescriptor(descriptor, Limits{}).sample;
 }
 
 Outcome readDescriptor(int descriptor, const Limits& limits) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return {std::nullopt, Failure::unsupported};
+    }
+    Source source{descriptor, static_cast<sf_count_t>(status.st_size)};
+    SF_VIRTUAL_IO io{&sourceLength, &sourceSeek, &sourceRead, &sourceWrite, &sourceTell};
     SF_INFO info{};
-    SNDFILE* handle = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &info, &source);
     if (handle == nullptr) {
         return {std::nullopt, Failure::unsupported};
     }

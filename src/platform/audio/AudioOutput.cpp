@@ -7,10 +7,6 @@
 
 namespace {
 
-// A failing open costs little here (tens of microseconds once the libraries are up), but it can
-// be slower with some sound servers, and it is paid on a key press: try again at most this often.
-constexpr auto retryInterval = std::chrono::milliseconds(500);
-
 // A local server answers within a few milliseconds; one that does not within this is not used.
 constexpr auto serverTimeout = std::chrono::milliseconds(1500);
 
@@ -42,20 +38,28 @@ bool AudioOutput::isRunning() const {
     return device != nullptr && device->isConnected();
 }
 
-bool AudioOutput::start() {
+bool AudioOutput::start(StartReason reason) {
     if (isRunning()) {
         return true;
     }
+    // A failing open costs little once the library is up, but it can be slower with some sound
+    // servers, each one makes the sound libraries write their complaints, and a key press pays
+    // for it.
     const auto now = std::chrono::steady_clock::now();
-    if (now < nextAttempt_) {
+    const auto interval = reason == StartReason::keyPress
+                              ? std::chrono::steady_clock::duration(keyPressRetryInterval)
+                              : std::chrono::steady_clock::duration(backgroundRetryInterval);
+    if (lastFailure_ && now < *lastFailure_ + interval) {
         return false;
     }
     close();
     if (open()) {
+        lastFailure_.reset();
         return true;
     }
     close();
-    nextAttempt_ = now + retryInterval;
+    lastFailure_ = now;
+    ++failedStarts_;
     return false;
 }
 

@@ -38,11 +38,21 @@ public:
     // The rate the render function mixes at; 0 until an output has opened.
     int sampleRate() const { return sampleRate_; }
 
+    // Who asks for the output: a key press (or a sound the user asked for) may try again half a
+    // second after a failed open; anything else at most once a minute, so that a program left
+    // idle without any sound server does not keep knocking on the sound system.
+    enum class StartReason { keyPress, background };
+    static constexpr std::chrono::milliseconds keyPressRetryInterval{500};
+    static constexpr std::chrono::seconds backgroundRetryInterval{60};
+
     // True while the output is open and still connected.
     bool isRunning() const;
-    // Opens the output (again, after it was lost), unless an attempt failed a moment ago: a key
-    // press that finds no output must not pay for a failing open every time. Returns isRunning().
-    bool start();
+    // Opens the output (again, after it was lost), unless an attempt failed within the retry
+    // interval of `reason`: a key press that finds no output must not pay for a failing open
+    // every time. Returns isRunning().
+    bool start(StartReason reason = StartReason::keyPress);
+    // Failed opens so far, for tests and diagnostics.
+    int failedStarts() const { return failedStarts_; }
     void close();
 
     // Something started that sounds for `frames` frames: mix at least that long, starting at once
@@ -67,7 +77,8 @@ private:
     const bool loopback_;
     const RenderFunction render_;
     int sampleRate_;
-    std::chrono::steady_clock::time_point nextAttempt_{};
+    std::optional<std::chrono::steady_clock::time_point> lastFailure_;
+    int failedStarts_ = 0;
     std::atomic<bool> loopbackOpen_{false};
     std::unique_ptr<PulseAudioStream> stream_;
     std::unique_ptr<OpenALDeviceStream> device_;

@@ -1,13 +1,21 @@
 #include "platform/autostart/AutostartEntry.h"
 
+#include "platform/files/UserFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
+
+// A desktop entry is a few lines; anything this large is not ours.
+constexpr qint64 maximumEntrySize = 64 * 1024;
 
 // Characters that make an Exec argument need quotes, as desktops read the Exec key.
 const QString reservedCharacters = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -48,6 +56,32 @@ QString unescapeValue(const QString& value) {
                                           : next;
     }
     return out;
+}
+
+// The program an Exec value starts, unquoted (empty when it cannot be read), and the rest of
+// the value after it.
+std::pair<QString, QString> programAndRest(const QString& exec) {
+    const QString value = unescapeValue(exec);
+    QString program;
+    qsizetype i = 0;
+    if (value.startsWith(QLatin1Char('"'))) {
+        for (i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                ++i;
+            }
+            program += value[i];
+        }
+        if (i >= value.size()) {
+            return {}; // no closing quote
+        }
+        ++i;
+    } else {
+        for (; i < value.size() && !value[i].isSpace(); ++i) {
+            program += value[i];
+        }
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return {program, value.mid(i)};
 }
 
 } // namespace
@@ -92,35 +126,37 @@ QString AutostartEntry::execValue(const QString& program) {
     return argument;
 }
 
-QString AutostartEntry::programOfExecValue(const QString& exec) {
-    const QString value = unescapeValue(exec);
-    QString program;
-    qsizetype i = 0;
-    if (value.startsWith(QLatin1Char('"'))) {
-        for (i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
-            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
-                ++i;
-            }
-            program += value[i];
-        }
-        if (i >= value.size()) {
-            return {}; // no closing quote
-        }
-    } else {
-        for (; i < value.size() && !value[i].isSpace(); ++i) {
-            program += value[i];
-        }
-    }
-    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    return program;
+QString AutostartEntry::launchArgument() {
+    return QStringLiteral("--autostart");
 }
 
-bool AutostartEntry::isEnabled(const QString& program) const {
+QString AutostartEntry::programOfExecValue(const QString& exec) {
+    return programAndRest(exec).first;
+}
+
+QStringList AutostartEntry::argumentsOfExecValue(const QString& exec) {
+    const auto [program, rest] = programAndRest(exec);
+    if (program.isEmpty()) {
+        return {};
+    }
+    // Our own entries pass plain words: no quoting to undo to find them.
+    return rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+bool AutostartEntry::passesLaunchArgument() const {
     QFile file(filePath_);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray contents = file.read(64 * 1024);
+    return argumentsOfExecValue(valueOf(file.read(64 * 1024), "Exec")).contains(launchArgument());
+}
+
+bool AutostartEntry::isEnabled(const QString& program) const {
+    // Read like the settings file: a FIFO put in its place must not hang the settings window.
+    QByteArray contents;
+    if (UserFiles::read(filePath_, maximumEntrySize, contents) != UserFiles::ReadOutcome::read) {
+        return false;
+    }
     const QString hidden = valueOf(contents, "Hidden").toLower();
     // GNOME's own switch for autostart entries leaves the file and sets this key instead.
     const QString gnomeEnabled = valueOf(contents, "X-GNOME-Autostart-enabled").toLower();
@@ -132,8 +168,10 @@ bool AutostartEntry::isEnabled(const QString& program) const {
 }
 
 std::optional<QString> AutostartEntry::enable(const QString& program) {
+    // The folder is the user's alone, and the entry, which names a program run at every login,
+    // is writable by nobody else, whatever the umask.
     const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!UserFiles::makeFolders(info.absolutePath(), 0700)) {
         return QCoreApplication::translate("AutostartEntry", "Could not create the folder %1.")
             .arg(info.absolutePath());
     }
@@ -141,15 +179,16 @@ std::optional<QString> AutostartEntry::enable(const QString& program) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString();
     }
+    UserFiles::setMode(file, 0644);
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Tastolino\n"
                                          "Comment=Makes any keyboard sound like a mechanical one\n"
-                                         "Exec=%1\n"
+                                         "Exec=%1 %2\n"
                                          "Icon=tastolino\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(execValue(program));
+                              .arg(execValue(program), launchArgument());
     file.write(entry.toUtf8());
     if (!file.commit()) {
         return file.errorString();

@@ -99,11 +99,15 @@ EvdevKeyEventSource::EvdevKeyEventSource(std::filesystem::path folder_, DevicePr
     }
     // Without inotify the folder is still rescanned now and then.
     inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    sessionChanges = std::make_unique<SessionActivity::Subscription>([this] { wakeUp(); });
+    sessionWasActive = SessionActivity::isActive();
     watchFolder();
     scanFolder();
 }
 
 EvdevKeyEventSource::~EvdevKeyEventSource() {
+    // Before the wake-up descriptor closes: a late wake-up would write into whatever reuses it.
+    sessionChanges.reset();
     devices.clear();
     closeDescriptor(inotifyFd);
     closeDescriptor(wakeFd);
@@ -137,6 +141,9 @@ void EvdevKeyEventSource::scanFolder() {
 }
 
 void EvdevKeyEventSource::openDevice(const std::string& name) {
+    if (!SessionActivity::isActive()) {
+        return;
+    }
     const bool alreadyOpen = std::any_of(devices.begin(), devices.end(),
                                          [&](const auto& device) { return device->name == name; });
     if (alreadyOpen) {
@@ -221,8 +228,21 @@ void EvdevKeyEventSource::rebuildPollList() {
     pollListStale = false;
 }
 
+void EvdevKeyEventSource::followSession() {
+    const bool active = SessionActivity::isActive();
+    if (!active && !devices.empty()) {
+        devices.clear();
+        pollListStale = true;
+    }
+    if (active && !sessionWasActive) {
+        scanFolder();
+    }
+    sessionWasActive = active;
+}
+
 void EvdevKeyEventSource::runOnce(std::chrono::milliseconds timeout, KeyEventCallback callback,
                                   void* userInfo) {
+    followSession();
     if (watch < 0) {
         timeout = std::min(timeout, rescanInterval);
         if (std::chrono::steady_clock::now() - lastScan >= rescanInterval) {

@@ -1,5 +1,6 @@
 #include "platform/install/BundleFiles.h"
 
+#include "platform/files/UserFiles.h"
 #include "platform/paths/ExecutableLocation.h"
 
 #include <QCoreApplication>
@@ -14,10 +15,44 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace BundleFiles {
+
+namespace {
+
+bool hasInstallationShape(const QString& folder) {
+    const QFileInfo program(QDir(folder).filePath(QStringLiteral("bin/tastolino")));
+    const QFileInfo resources(QDir(folder).filePath(QStringLiteral("share/tastolino")));
+    return QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink() && program.isFile() &&
+           resources.isDir();
+}
+
+// ELF, with the AppImage mark in the padding of its identification: "AI" and the type (1 or 2).
+bool isAppImage(const QString& path) {
+    if (QFileInfo(path).isSymLink()) {
+        return false;
+    }
+    const int descriptor = UserFiles::openRegularFile(QFile::encodeName(path).toStdString());
+    if (descriptor < 0) {
+        return false;
+    }
+    char header[11] = {};
+    const auto got = ::read(descriptor, header, sizeof header);
+    ::close(descriptor);
+    return got == sizeof header &&
+           std::memcmp(header,
+                       "\x7f"
+                       "ELF",
+                       4) == 0 &&
+           header[8] == 'A' && header[9] == 'I' && (header[10] == 1 || header[10] == 2);
+}
+
+} // namespace
 
 QString runningBundle() {
     const QString appImage = qEnvironmentVariable("APPIMAGE");
@@ -28,7 +63,19 @@ QString runningBundle() {
     if (folder.empty()) {
         return {};
     }
-    return QString::fromStdString(folder.parent_path().lexically_normal().string());
+    const QString installation =
+        QString::fromStdString(folder.parent_path().lexically_normal().string());
+    // A build tree is a developer's (never moved), whatever has been built in it so far.
+    if (hasInstallationShape(installation) ||
+        QFileInfo::exists(QDir(installation).filePath(QStringLiteral("CMakeCache.txt")))) {
+        return installation;
+    }
+    return QCoreApplication::instance() != nullptr ? QCoreApplication::applicationFilePath()
+                                                   : QString::fromStdString(folder.string());
+}
+
+bool isBundle(const QString& path) {
+    return hasInstallationShape(path) || isAppImage(path);
 }
 
 std::optional<QString> moveToTrash(const QString& path) {

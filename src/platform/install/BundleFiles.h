@@ -10,8 +10,14 @@
 namespace BundleFiles {
 
 // The running bundle: the AppImage file when running from one ($APPIMAGE), else the folder that
-// holds bin/ with this executable in it.
+// holds bin/ with this executable in it when it has the installation's shape (or is a build
+// tree), else (a lone program, say unpacked into Downloads) the executable itself: no bundle.
 QString runningBundle();
+
+// What counts as a bundle of Tastolino, to be copied whole or replaced: an AppImage file (the
+// format's mark in its ELF header), or a folder with the installation's shape, bin/tastolino and
+// share/tastolino/. Nothing else: the parent of a lone program's folder may be all of Downloads.
+bool isBundle(const QString& path);
 
 // Moves the file or folder to the user's trash.
 std::optional<QString> moveToTrash(const QString& path);

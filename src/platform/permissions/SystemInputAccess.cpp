@@ -37,16 +37,42 @@ QString grantScript() {
                           "udevadm settle --timeout=5 || true\n");
 }
 
+// The rule's uaccess tag gave the user at the seat an ACL entry on every keyboard node that
+// nothing takes back when the rule goes: the user entries (only those) come off every keyboard
+// event node, and the trigger gives them back where another rule still tags a node.
 QString revokeScript() {
     return QStringLiteral("set -eu\n"
                           "rule=") +
            SystemInputAccess::ruleFile() +
-           QStringLiteral("\n"
-                          "[ -e \"$rule\" ] || exit 0\n"
-                          "rm -f \"$rule\"\n"
-                          "udevadm control --reload-rules || true\n"
-                          "udevadm trigger --subsystem-match=input --action=change || true\n"
-                          "udevadm settle --timeout=5 || true\n");
+           QStringLiteral(
+               "\n"
+               "rm -f \"$rule\"\n"
+               "if command -v udevadm >/dev/null 2>&1; then\n"
+               "    udevadm control --reload-rules || true\n"
+               "fi\n"
+               "status=0\n"
+               "if command -v getfacl >/dev/null 2>&1 && command -v setfacl >/dev/null 2>&1; then\n"
+               "    for node in /dev/input/event*; do\n"
+               "        [ -c \"$node\" ] && [ ! -L \"$node\" ] || continue\n"
+               "        device=\"c$((0x$(stat -c %t \"$node\"))):$((0x$(stat -c %T \"$node\")))\"\n"
+               "        grep -qx 'E:ID_INPUT_KEYBOARD=1' \"/run/udev/data/$device\" 2>/dev/null "
+               "|| continue\n"
+               "        for user in $(getfacl -cpn \"$node\" | sed -n "
+               "'s/^user:\\([0-9][0-9]*\\):.*/\\1/p'); do\n"
+               "            setfacl -x \"u:$user\" \"$node\" || status=1\n"
+               "        done\n"
+               "    done\n"
+               "else\n"
+               "    echo \"getfacl and setfacl (package acl) are missing: keyboards plugged in "
+               "now stay readable until they are plugged in again or the computer restarts.\" "
+               ">&2\n"
+               "    status=1\n"
+               "fi\n"
+               "if command -v udevadm >/dev/null 2>&1; then\n"
+               "    udevadm trigger --subsystem-match=input --action=change || true\n"
+               "    udevadm settle --timeout=5 || true\n"
+               "fi\n"
+               "exit \"$status\"\n");
 }
 
 } // namespace
@@ -68,7 +94,7 @@ QString SystemInputAccess::ruleFile() {
 
 QString SystemInputAccess::ruleText() {
     return QStringLiteral(
-        "# Installed by Tastolino: the user logged in at the seat may read keyboard "
+        "# Installed by Tastolino: whoever is active at the seat may read and write keyboard "
         "event devices.\n"
         "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{ID_INPUT_KEYBOARD}==\"1\", "
         "TAG+=\"uaccess\"\n");

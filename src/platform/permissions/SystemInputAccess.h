@@ -20,9 +20,11 @@ class SystemInputAccess : public InputAccess {
 public:
     // `helperFolder` holds the helpers: by default <installation>/libexec/tastolino, beside the
     // program's bin/.
-    // `elevator` runs a command as root after asking for the administrator's password.
+    // `elevator` runs a command as root after asking for the administrator's password. pkexec by
+    // its full path: one looked up through PATH (~/.local/bin comes first on some systems) could
+    // be anything the user's programs put there, showing a password prompt of its own.
     explicit SystemInputAccess(std::filesystem::path helperFolder = defaultHelperFolder(),
-                               QString elevator = QStringLiteral("pkexec"));
+                               QString elevator = QStringLiteral("/usr/bin/pkexec"));
     static std::filesystem::path defaultHelperFolder();
 
     bool hasListenAccess() override;

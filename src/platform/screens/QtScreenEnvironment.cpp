@@ -1,5 +1,7 @@
 #include "platform/screens/QtScreenEnvironment.h"
 
+#include "platform/session/SessionPlatform.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,6 +26,11 @@ std::optional<ScreenGeometry> QtScreenEnvironment::mainScreen() const {
 
 GlobalPoint QtScreenEnvironment::pointerLocation() const {
     return fromQt(QCursor::pos());
+}
+
+bool QtScreenEnvironment::canFollowPointer() const {
+    // Xwayland too sees the pointer only over its own windows.
+    return !SessionPlatform::isWayland(SessionPlatform::current());
 }
 
 QPointF QtScreenEnvironment::globalOrigin() const {

@@ -11,6 +11,7 @@ public:
     std::vector<ScreenGeometry> screens() const override;
     std::optional<ScreenGeometry> mainScreen() const override;
     GlobalPoint pointerLocation() const override;
+    bool canFollowPointer() const override;
     QPointF globalOrigin() const override;
 
 private:

@@ -20,6 +20,9 @@ public:
     // The screen fixed placements use; none when no display is connected.
     virtual std::optional<ScreenGeometry> mainScreen() const = 0;
     virtual GlobalPoint pointerLocation() const = 0;
+    // Whether pointerLocation() follows the pointer everywhere. A Wayland compositor tells a
+    // program where the pointer is only while it is over the program's own windows.
+    virtual bool canFollowPointer() const { return true; }
 
     // The primary screen's bottom-left corner in Qt's coordinates: the global origin.
     virtual QPointF globalOrigin() const = 0;

@@ -1,5 +1,8 @@
 #include "platform/store/SettingsStore.h"
 
+#include "platform/files/UserFiles.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,62 +11,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-
-namespace {
-
-// Reads the whole file when it is a regular file of at most `limit` bytes. A FIFO, a device or
-// anything larger is not a settings file: opening without blocking and checking the opened file
-// itself keeps a FIFO from hanging the start and /dev/zero from filling memory.
-enum class ReadOutcome { missing, unreadable, read };
-ReadOutcome readBounded(const QString& path, qint64 limit, QByteArray& contents) {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) {
-        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::unreadable;
-    }
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) {
-        return ReadOutcome::unreadable;
-    }
-    // Read to the end, up to one byte past the limit: a file that grew meanwhile is refused all
-    // the same. The buffer starts at the size the file has now.
-    contents.resize(static_cast<qsizetype>(status.st_size + 1));
-    qint64 done = 0;
-    while (done <= limit) {
-        if (done == contents.size()) {
-            contents.resize(static_cast<qsizetype>(std::min(limit + 1, 2 * done)));
-        }
-        const ssize_t got = ::read(descriptor, contents.data() + done,
-                                   static_cast<std::size_t>(contents.size() - done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return ReadOutcome::unreadable;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    if (done > limit) {
-        return ReadOutcome::unreadable;
-    }
-    contents.truncate(static_cast<qsizetype>(done));
-    return ReadOutcome::read;
-}
-
-} // namespace
+#include <cstdio>
+#include <cstring>
 
 QString SettingsStore::defaultFilePath() {
     const QString configHome =
@@ -83,10 +35,10 @@ SettingsStore::~SettingsStore() {
 
 void SettingsStore::load() {
     QByteArray contents;
-    switch (readBounded(filePath_, maximumFileSize, contents)) {
-    case ReadOutcome::missing:
+    switch (UserFiles::read(filePath_, maximumFileSize, contents)) {
+    case UserFiles::ReadOutcome::missing:
         return;
-    case ReadOutcome::read: {
+    case UserFiles::ReadOutcome::read: {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
         if (error.error == QJsonParseError::NoError && document.isObject()) {
@@ -95,7 +47,7 @@ void SettingsStore::load() {
         }
         break;
     }
-    case ReadOutcome::unreadable:
+    case UserFiles::ReadOutcome::unreadable:
         break;
     }
     unreadableInPlace_ = true;
@@ -200,23 +152,48 @@ bool SettingsStore::save() {
     // An unreadable file that could not be moved aside at start is never written over: the write
     // waits until it can be kept.
     if (unreadableInPlace_ && !moveUnreadableAside()) {
-        return false;
+        return reportSaveProblem(QCoreApplication::translate(
+            "SettingsStore", "An unreadable file is in its place and cannot be moved aside."));
     }
+    // Nobody but the user reads or changes what they chose.
     const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return false;
+    if (!UserFiles::makeFolders(info.absolutePath(), 0700)) {
+        return reportSaveProblem(QString::fromLocal8Bit(std::strerror(errno)));
     }
     // QSaveFile writes a temporary file and renames it over the old one: a crash or kill at any
-    // moment leaves either the old or the new file, never a mix.
+    // moment leaves either the old or the new file, never a mix. A link is followed to its target,
+    // so settings kept elsewhere (dotfiles) stay where they are.
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+        return reportSaveProblem(file.errorString());
     }
+    UserFiles::setMode(file, 0600);
     file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        return false;
+        return reportSaveProblem(file.errorString());
     }
     unsaved_ = false;
     ++writes_;
+    reportSaveProblem({});
     return true;
+}
+
+bool SettingsStore::reportSaveProblem(const QString& reason) {
+    const QString problem =
+        reason.isEmpty()
+            ? QString()
+            : QCoreApplication::translate("SettingsStore", "Changes cannot be saved to %1: %2")
+                  .arg(QDir::toNativeSeparators(filePath_), reason);
+    if (problem == saveProblem_) {
+        return false;
+    }
+    saveProblem_ = problem;
+    // Said once when it starts (and again only when the reason changes), not at every change.
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "Tastolino: %s\n", problem.toLocal8Bit().constData());
+    }
+    if (saveProblemHandler_) {
+        saveProblemHandler_(saveProblem_);
+    }
+    return false;
 }

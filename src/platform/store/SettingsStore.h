@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 // A typed key-value store kept in one JSON file, taking the place of the desktop's user defaults:
 // Booleans, numbers and strings stay apart; registered defaults answer for absent keys and are
 // never written; every write replaces the file atomically.
@@ -20,6 +22,8 @@
 // file. Only a regular file of at most `maximumFileSize` bytes is read; anything else (a FIFO, a
 // device, a huge file) counts as unreadable. When the unreadable file cannot be moved aside (a
 // read-only folder), nothing is written until it can be.
+//
+// The folders it creates are the user's alone (0700) and the file is 0600, whatever the umask.
 class SettingsStore {
 public:
     // The store at $XDG_CONFIG_HOME/tastolino/settings.json (~/.config/... by default).
@@ -56,6 +60,14 @@ public:
     // Files written so far, for tests and diagnostics.
     int writes() const { return writes_; }
 
+    // Why the last write failed, as a sentence naming the file and the system's reason; empty
+    // after a write that succeeded. A new problem is also said once on stderr.
+    const QString& saveProblem() const { return saveProblem_; }
+    // Called whenever saveProblem() changes.
+    void setSaveProblemHandler(std::function<void(const QString&)> handler) {
+        saveProblemHandler_ = std::move(handler);
+    }
+
 private:
     void load();
     // True when the unreadable file is no longer in the way.
@@ -63,6 +75,8 @@ private:
     void set(const QString& key, const QJsonValue& value);
     void scheduleSave();
     bool save();
+    // Records the outcome of a write (no reason: it worked); false, for a failed write to return.
+    bool reportSaveProblem(const QString& reason);
 
     QString filePath_;
     QString setAsidePath_;
@@ -75,4 +89,6 @@ private:
     // The file at filePath_ could not be read and is still there.
     bool unreadableInPlace_ = false;
     int writes_ = 0;
+    QString saveProblem_;
+    std::function<void(const QString&)> saveProblemHandler_;
 };

@@ -1,0 +1,127 @@
+#include "platform/session/LoginSessionWatch.h"
+
+#include "platform/session/SessionActivity.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <unistd.h>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.login1");
+const QString managerPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString userInterface = QStringLiteral("org.freedesktop.login1.User");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The bus waits 25 s by default; logind answers in milliseconds or not at all.
+constexpr int callTimeoutMs = 3000;
+
+} // namespace
+
+LoginSessionWatch::LoginSessionWatch(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {}
+
+LoginSessionWatch::~LoginSessionWatch() {
+    if (!sessionPath_.isEmpty()) {
+        bus_.disconnect(service, sessionPath_, propertiesInterface,
+                        QStringLiteral("PropertiesChanged"), this,
+                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    }
+}
+
+QDBusPendingCallWatcher* LoginSessionWatch::call(const QString& path, const QString& interfaceName,
+                                                 const QString& method,
+                                                 const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interfaceName, method);
+    message.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+    return watcher;
+}
+
+void LoginSessionWatch::start() {
+    if (!bus_.isConnected()) {
+        return;
+    }
+    auto* bySession = call(managerPath, managerInterface, QStringLiteral("GetSessionByPID"),
+                           {QVariant::fromValue(static_cast<uint>(::getpid()))});
+    connect(bySession, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* watcher) {
+                const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+                if (reply.isValid()) {
+                    follow(reply.value().path());
+                } else if (reply.error().type() != QDBusError::ServiceUnknown) {
+                    askForUsersDisplaySession();
+                }
+            });
+}
+
+void LoginSessionWatch::askForUsersDisplaySession() {
+    auto* byUser = call(managerPath, managerInterface, QStringLiteral("GetUser"),
+                        {QVariant::fromValue(static_cast<uint>(::getuid()))});
+    connect(
+        byUser, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
+            const QDBusPendingReply<QDBusObjectPath> user = *watcher;
+            if (!user.isValid()) {
+                return;
+            }
+            auto* display = call(user.value().path(), propertiesInterface, QStringLiteral("Get"),
+                                 {userInterface, QStringLiteral("Display")});
+            connect(display, &QDBusPendingCallWatcher::finished, this,
+                    [this](QDBusPendingCallWatcher* answer) {
+                        const QDBusPendingReply<QDBusVariant> reply = *answer;
+                        if (!reply.isValid()) {
+                            return;
+                        }
+                        // (so): the session's identifier and its object path; "/" for none.
+                        const auto argument = reply.value().variant().value<QDBusArgument>();
+                        QString identifier;
+                        QDBusObjectPath path;
+                        argument.beginStructure();
+                        argument >> identifier >> path;
+                        argument.endStructure();
+                        if (!identifier.isEmpty() && path.path() != QLatin1String("/")) {
+                            follow(path.path());
+                        }
+                    });
+        });
+}
+
+void LoginSessionWatch::follow(const QString& sessionPath) {
+    sessionPath_ = sessionPath;
+    // Listening before asking: a switch between the answer and the subscription is not missed.
+    bus_.connect(service, sessionPath_, propertiesInterface, QStringLiteral("PropertiesChanged"),
+                 this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    readActive();
+}
+
+void LoginSessionWatch::readActive() {
+    auto* active = call(sessionPath_, propertiesInterface, QStringLiteral("Get"),
+                        {sessionInterface, QStringLiteral("Active")});
+    connect(active, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* watcher) {
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        if (reply.isValid()) {
+            SessionActivity::setActive(reply.value().variant().toBool());
+        }
+    });
+}
+
+void LoginSessionWatch::propertiesChanged(const QString& interfaceName, const QVariantMap& changed,
+                                          const QStringList& invalidated) {
+    if (interfaceName != sessionInterface) {
+        return;
+    }
+    const auto active = changed.constFind(QStringLiteral("Active"));
+    if (active != changed.constEnd()) {
+        SessionActivity::setActive(active->toBool());
+    } else if (invalidated.contains(QStringLiteral("Active"))) {
+        readActive();
+    }
+}
