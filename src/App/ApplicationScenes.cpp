@@ -2,8 +2,10 @@
 
 #include "App/SettingsWindowOpener.h"
 #include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
 #include "MenuBar/MenuBarView.h"
 #include "Permissions/PermissionManager.h"
+#include "Sound/SoundPackLibrary.h"
 #include "platform/paths/ResourceDirectory.h"
 #include "platform/tray/StatusNotifierRequests.h"
 
@@ -108,7 +110,9 @@ bool ApplicationScenes::isObstructed() const {
 }
 
 void ApplicationScenes::showTrayIcon(TrayHostWatch::Kind kind) {
-    menu_ = std::make_unique<MenuBarView>(settings_, permissions_);
+    menu_ = std::make_unique<MenuBarView>(
+        settings_, permissions_,
+        SharedInstance<SoundPackLibrary>::exists() ? &SoundPackLibrary::shared() : nullptr);
     tray_ = new QSystemTrayIcon(menuBarIcon());
     tray_->setToolTip(QStringLiteral("Tastolino"));
     tray_->setContextMenu(menu_->menu());

@@ -9,6 +9,7 @@
 #include "Permissions/GrantConfirmationDialog.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "platform/audio/PulseAudioOutputDevices.h"
 #include "platform/hotkeys/SessionHotkeyBackend.h"
@@ -66,7 +67,8 @@ ApplicationServices::ExitHookArming::~ExitHookArming() {
 }
 
 ApplicationServices::Locations ApplicationServices::Locations::standard() {
-    return Locations{SettingsStore::defaultFilePath(), ResourceDirectory::path()};
+    return Locations{SettingsStore::defaultFilePath(), ResourceDirectory::path(),
+                     SoundPackLibrary::standardFolder()};
 }
 
 ApplicationServices::ApplicationServices(const Locations& locations)
@@ -81,11 +83,13 @@ ApplicationServices::ApplicationServices(const Locations& locations)
       visualizer_(std::make_unique<TypingVisualizer>(*screens_)),
       soundEngine_(SoundEngine::makeSystemDefault(locations.resourceFolder)),
       outputDevices_(std::make_unique<PulseAudioOutputDevices>()),
+      soundPacks_(std::make_unique<SoundPackLibrary>(locations.soundPacksFolder)),
       keyRouter_(std::make_unique<KeyEventRouter>(*soundEngine_, *visualizer_)),
       keyMonitor_(std::make_unique<KeyboardEventMonitor>(*keyRouter_)),
       coordinator_(std::make_unique<SettingsServiceCoordinator>(
-          *settings_, *permissions_, *soundEngine_, *keyMonitor_, *visualizer_)),
-      hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_)) {
+          *settings_, *permissions_, *soundEngine_, *soundPacks_, *keyMonitor_, *visualizer_)),
+      hotkeys_(std::make_unique<GlobalHotkeyManager>(SessionHotkeyBackend::create(), *settings_,
+                                                     &*soundPacks_)) {
     registerExitHook();
     loginSession_->start();
     permissions_->setGrantConfirmation(

@@ -21,6 +21,7 @@ class ScreenEnvironment;
 class SettingsServiceCoordinator;
 class SettingsStore;
 class SoundEngine;
+class SoundPackLibrary;
 class TypingVisualizer;
 
 // Every service of the running program, built in one visible order, each handed its
@@ -36,6 +37,7 @@ public:
     struct Locations {
         QString settingsFile;
         std::filesystem::path resourceFolder;
+        std::filesystem::path soundPacksFolder;
 
         // Where the installed program keeps them.
         static Locations standard();
@@ -53,6 +55,7 @@ public:
     TypingVisualizer& visualizer() { return *visualizer_; }
     SoundEngine& soundEngine() { return *soundEngine_; }
     AudioOutputDevices& outputDevices() { return *outputDevices_; }
+    SoundPackLibrary& soundPacks() { return *soundPacks_; }
     KeyboardEventMonitor& keyMonitor() { return *keyMonitor_; }
     SettingsServiceCoordinator& coordinator() { return *coordinator_; }
     GlobalHotkeyManager& hotkeys() { return *hotkeys_; }
@@ -99,6 +102,7 @@ private:
     Registered<SoundEngine> soundEngine_;
     // The sound server's outputs, for the settings window; connected only while it shows them.
     Registered<AudioOutputDevices> outputDevices_;
+    Registered<SoundPackLibrary> soundPacks_;
     std::unique_ptr<KeyEventRouter> keyRouter_;
     Registered<KeyboardEventMonitor> keyMonitor_;
     Registered<SettingsServiceCoordinator> coordinator_;

@@ -3,6 +3,7 @@
 #include "Core/AppSettings.h"
 #include "Core/SharedInstance.h"
 #include "Core/VirtualKeyCode.h"
+#include "Sound/SoundPackLibrary.h"
 #include "platform/hotkeys/HotkeyBackend.h"
 
 GlobalHotkeyManager& GlobalHotkeyManager::shared() {
@@ -10,8 +11,9 @@ GlobalHotkeyManager& GlobalHotkeyManager::shared() {
 }
 
 GlobalHotkeyManager::GlobalHotkeyManager(std::unique_ptr<HotkeyBackend> backend,
-                                         AppSettings& settings, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), settings_(settings) {}
+                                         AppSettings& settings, SoundPackLibrary* soundPacks,
+                                         QObject* parent)
+    : QObject(parent), backend_(std::move(backend)), settings_(settings), soundPacks_(soundPacks) {}
 
 GlobalHotkeyManager::~GlobalHotkeyManager() {
     unregister();
@@ -69,7 +71,7 @@ void GlobalHotkeyManager::handleHotKey(std::uint32_t id) {
         settings_.setIsEnabled(!settings_.isEnabled());
         break;
     case Action::nextProfile:
-        settings_.cycleToNextProfile();
+        settings_.cycleToNextProfile(soundPacks_ != nullptr ? soundPacks_->ids() : QStringList());
         break;
     default:
         break;

@@ -10,9 +10,11 @@
 
 class AppSettings;
 class HotkeyBackend;
+class SoundPackLibrary;
 
 // The two fixed system-wide hot keys: Control+Alt+Super+E pauses or resumes, and
-// Control+Alt+Super+Right selects the next sound profile. They act on the settings; the
+// Control+Alt+Super+Right selects the next sound profile (the built-in ones, then the user's sound
+// packs). They act on the settings; the
 // service coordinator does the rest. Main thread only.
 class GlobalHotkeyManager : public QObject {
     Q_OBJECT
@@ -35,9 +37,9 @@ public:
     // devices on Wayland); built and owned by the application's services.
     static GlobalHotkeyManager& shared();
 
-    // `settings` must outlive the manager.
+    // `settings` and `soundPacks` must outlive the manager.
     GlobalHotkeyManager(std::unique_ptr<HotkeyBackend> backend, AppSettings& settings,
-                        QObject* parent = nullptr);
+                        SoundPackLibrary* soundPacks = nullptr, QObject* parent = nullptr);
     ~GlobalHotkeyManager() override;
 
     // Registers both keys; does nothing when they are registered already. (`register` is a C++
@@ -58,6 +60,7 @@ private:
 
     std::unique_ptr<HotkeyBackend> backend_;
     AppSettings& settings_;
+    SoundPackLibrary* soundPacks_;
     QMetaObject::Connection eventHandlerRef_;
     std::vector<Registration> registrations_;
     bool isRegistered_ = false;

@@ -5,7 +5,11 @@
 #include "Input/KeyboardEventMonitor.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/TypingVisualizer.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -22,9 +26,10 @@ SettingsServiceCoordinator& SettingsServiceCoordinator::shared() {
 
 SettingsServiceCoordinator::SettingsServiceCoordinator(
     AppSettings& settings, PermissionManager& permissions, SoundEngine& soundEngine,
-    KeyboardEventMonitor& monitor, TypingVisualizer& visualizer, QObject* parent)
+    SoundPackLibrary& soundPacks, KeyboardEventMonitor& monitor, TypingVisualizer& visualizer,
+    QObject* parent)
     : QObject(parent), settings_(settings), permissions_(permissions), soundEngine_(soundEngine),
-      monitor_(monitor), visualizer_(visualizer) {
+      soundPacks_(soundPacks), monitor_(monitor), visualizer_(visualizer) {
     bindSettings();
 }
 
@@ -57,11 +62,29 @@ void SettingsServiceCoordinator::bindSettings() {
             syncKeyboardMonitor();
         });
     });
+    // Choosing a profile has ended a pack's choice before it is announced.
     connect(&settings_, &AppSettings::selectedProfileWillChange, this,
             [this](SoundProfileID profile) {
                 reloadProfile(profile);
                 soundEngine_.playPreview();
             });
+    connect(&settings_, &AppSettings::selectedSoundPackWillChange, this, [this](const QString& id) {
+        if (const SoundPack* pack = soundPacks_.find(id)) {
+            loadSoundPack(id, pack->folder);
+            soundEngine_.playPreview();
+        } else {
+            // Back to the built-in profile (a pack removed, or one that is not there).
+            reloadProfile(settings_.selectedProfile());
+        }
+    });
+    // A pack that went away (or came back) while chosen: play what should play now.
+    connect(&soundPacks_, &SoundPackLibrary::packsChanged, this, [this] {
+        const QString& chosen = settings_.selectedSoundPack();
+        const QString playing = soundPacks_.find(chosen) != nullptr ? chosen : QString();
+        if (playing != loadedPack_) {
+            syncSoundSource(false);
+        }
+    });
     connect(&settings_, &AppSettings::outputVolumeWillChange, this,
             [this](double volume) { soundEngine_.setOutputVolume(static_cast<float>(volume)); });
     connect(&settings_, &AppSettings::enableSpatialAudioWillChange, this, [this](bool enabled) {
@@ -126,16 +149,15 @@ void SettingsServiceCoordinator::syncAll(bool accessChanged) {
     soundEngine_.setOutputVolume(static_cast<float>(settings_.outputVolume()));
     soundEngine_.setSpatialAudioEnabled(settings_.enableSpatialAudio());
     soundEngine_.setOutputDevice(outputDeviceName(settings_.outputDevice()));
-    // A reload starts the profile's loading over; asked again for the profile that is loading
-    // or in, the engine would make the first keys wait for nothing.
-    if (accessChanged || requestedProfile_ != settings_.selectedProfile()) {
-        reloadProfile(settings_.selectedProfile());
-    }
+    // A reload starts the loading over; asked again for the sounds that are loading or in, the
+    // engine would make the first keys wait for nothing.
+    syncSoundSource(false, accessChanged);
     syncKeyboardMonitor();
     syncVisualizer();
 }
 
 void SettingsServiceCoordinator::reloadProfile(SoundProfileID profile) {
+    loadedPack_.clear();
     requestedProfile_ = profile;
     ++profileReloads_;
     soundEngine_.reloadProfile(profile);
@@ -143,6 +165,45 @@ void SettingsServiceCoordinator::reloadProfile(SoundProfileID profile) {
 
 void SettingsServiceCoordinator::syncSound() {
     soundEngine_.setPlaybackEnabled(soundShouldPlay());
+}
+
+void SettingsServiceCoordinator::syncSoundSource(bool preview, bool evenIfUnchanged) {
+    const SoundPack* pack = soundPacks_.find(settings_.selectedSoundPack());
+    if (!evenIfUnchanged && requestedProfile_ == settings_.selectedProfile() &&
+        loadedPack_ == (pack != nullptr ? pack->id : QString())) {
+        return;
+    }
+    if (pack != nullptr) {
+        loadSoundPack(pack->id, pack->folder);
+    } else {
+        reloadProfile(settings_.selectedProfile());
+    }
+    if (preview) {
+        soundEngine_.playPreview();
+    }
+}
+
+void SettingsServiceCoordinator::loadSoundPack(const QString& id,
+                                               const std::filesystem::path& folder) {
+    loadedPack_ = id;
+    // The profile plays while the pack cannot.
+    requestedProfile_ = settings_.selectedProfile();
+    ++profileReloads_;
+    soundPacks_.setPlayFailure(id, QString());
+    // Heard on the engine's loader thread; the application object outlives it, the coordinator
+    // may not.
+    QPointer<SettingsServiceCoordinator> coordinator(this);
+    soundEngine_.reloadSoundPack(
+        folder, settings_.selectedProfile(), [coordinator, id](const QString& message) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [coordinator, id, message] {
+                    if (coordinator != nullptr) {
+                        coordinator->soundPacks_.setPlayFailure(id, message);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void SettingsServiceCoordinator::syncKeyboardMonitor() {

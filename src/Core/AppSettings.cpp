@@ -11,6 +11,7 @@
 
 const QString AppSettings::isEnabledKey = QStringLiteral("zumvex.isEnabled");
 const QString AppSettings::selectedProfileKey = QStringLiteral("zumvex.selectedProfile");
+const QString AppSettings::selectedSoundPackKey = QStringLiteral("zumvex.selectedSoundPack");
 const QString AppSettings::launchAtLoginKey = QStringLiteral("zumvex.launchAtLogin");
 const QString AppSettings::outputVolumeKey = QStringLiteral("zumvex.outputVolume");
 const QString AppSettings::enableSpatialAudioKey = QStringLiteral("zumvex.enableSpatialAudio");
@@ -94,6 +95,8 @@ void AppSettings::load() {
     selectedProfile_ =
         SoundProfileID::fromRawValue(utf8View(profile.toUtf8())).value_or(SoundProfileID::default_);
 
+    selectedSoundPack_ = storedString(selectedSoundPackKey).value_or(QString());
+
     launchAtLogin_ = storedBool(launchAtLoginKey, false);
 
     const QJsonValue volume = store_.object(outputVolumeKey);
@@ -145,9 +148,19 @@ void AppSettings::setIsEnabled(bool value) {
 }
 
 void AppSettings::setSelectedProfile(SoundProfileID value) {
+    if (!selectedSoundPack_.isEmpty()) {
+        selectedSoundPack_.clear();
+        store_.setString(selectedSoundPackKey, QString());
+    }
     assign(selectedProfile_, value, &AppSettings::selectedProfileWillChange);
     store_.setString(selectedProfileKey, identifier(value.rawValue()));
     emit changed(Setting::selectedProfile);
+}
+
+void AppSettings::setSelectedSoundPack(const QString& value) {
+    assign(selectedSoundPack_, value, &AppSettings::selectedSoundPackWillChange);
+    store_.setString(selectedSoundPackKey, value);
+    emit changed(Setting::selectedSoundPack);
 }
 
 void AppSettings::setLaunchAtLogin(bool value) {
@@ -219,11 +232,24 @@ void AppSettings::setOutputDevice(std::optional<AudioOutputDevice> value) {
     emit changed(Setting::outputDevice);
 }
 
-void AppSettings::cycleToNextProfile() {
+void AppSettings::cycleToNextProfile(const QStringList& packs) {
     const auto& all = SoundProfileID::allCases();
+    if (const qsizetype pack = packs.indexOf(selectedSoundPack_);
+        !selectedSoundPack_.isEmpty() && pack >= 0) {
+        if (pack + 1 < packs.size()) {
+            setSelectedSoundPack(packs[pack + 1]);
+        } else {
+            setSelectedProfile(all.front());
+        }
+        return;
+    }
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i] == selectedProfile_) {
-            setSelectedProfile(all[(i + 1) % all.size()]);
+            if (i + 1 == all.size() && !packs.isEmpty()) {
+                setSelectedSoundPack(packs.front());
+            } else {
+                setSelectedProfile(all[(i + 1) % all.size()]);
+            }
             return;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,7 @@ public:
         hasCompletedPermissionOnboarding,
         requestedSettingsTab,
         outputDevice,
+        selectedSoundPack,
     };
     Q_ENUM(Setting)
 
@@ -53,6 +55,9 @@ public:
 
     bool isEnabled() const { return isEnabled_; }
     SoundProfileID selectedProfile() const { return selectedProfile_; }
+    // The sound pack that plays instead of the built-in profile (its folder name), or empty for
+    // the built-in profile.
+    const QString& selectedSoundPack() const { return selectedSoundPack_; }
     bool launchAtLogin() const { return launchAtLogin_; }
     double outputVolume() const { return outputVolume_; }
     bool enableSpatialAudio() const { return enableSpatialAudio_; }
@@ -66,7 +71,11 @@ public:
     const std::optional<AudioOutputDevice>& outputDevice() const { return outputDevice_; }
 
     void setIsEnabled(bool value);
+    // Choosing a built-in profile also ends the choice of a sound pack, in the same step: the
+    // pack is cleared before the profile is announced.
     void setSelectedProfile(SoundProfileID value);
+    // Empty goes back to the built-in profile, which stays stored as it was.
+    void setSelectedSoundPack(const QString& value);
     void setLaunchAtLogin(bool value);
     // Clamped to 0...1: an out-of-range value is announced as given, then once more clamped,
     // and only the clamped value is written. NaN counts as 0.
@@ -86,8 +95,10 @@ public:
     // Why changes cannot be saved now (a sentence naming the file and the reason), or empty.
     QString saveProblem() const;
 
-    // Selects the profile after the current one, wrapping from the last to the first.
-    void cycleToNextProfile();
+    // Selects the profile after the current one: the built-in profiles, then the sound packs
+    // `packs` (their ids, in list order), then the first profile again. A selected pack that is
+    // not among `packs` counts as the built-in profile.
+    void cycleToNextProfile(const QStringList& packs = {});
 
     // Opens the settings window from anywhere: posts a task that records `tab` (none lets the
     // window keep or choose its own) as requestedSettingsTab, waits openSettingsDelayMs, then
@@ -103,6 +114,7 @@ public:
     // Stored keys.
     static const QString isEnabledKey;
     static const QString selectedProfileKey;
+    static const QString selectedSoundPackKey;
     static const QString launchAtLoginKey;
     static const QString outputVolumeKey;
     static const QString enableSpatialAudioKey;
@@ -121,6 +133,7 @@ signals:
     void objectWillChange();
     void isEnabledWillChange(bool newValue);
     void selectedProfileWillChange(SoundProfileID newValue);
+    void selectedSoundPackWillChange(QString newValue);
     void launchAtLoginWillChange(bool newValue);
     void outputVolumeWillChange(double newValue);
     void enableSpatialAudioWillChange(bool newValue);
@@ -148,6 +161,7 @@ private:
     SettingsStore& store_;
     bool isEnabled_ = true;
     SoundProfileID selectedProfile_ = SoundProfileID::default_;
+    QString selectedSoundPack_;
     bool launchAtLogin_ = false;
     double outputVolume_ = 1.0;
     bool enableSpatialAudio_ = true;

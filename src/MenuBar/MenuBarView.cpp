@@ -4,6 +4,7 @@
 #include "MenuBar/MenuItemStyle.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "Permissions/PermissionManager.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/VisualizerMenuImages.h"
 #include "UI/ImageScale.h"
 #include "UI/Palette.h"
@@ -67,8 +68,9 @@ QIcon tinted(const QIcon& icon) {
 
 } // namespace
 
-MenuBarView::MenuBarView(AppSettings& settings, PermissionManager& permissions, QObject* parent)
-    : QObject(parent), settings_(settings), permissions_(permissions),
+MenuBarView::MenuBarView(AppSettings& settings, PermissionManager& permissions,
+                         SoundPackLibrary* soundPacks, QObject* parent)
+    : QObject(parent), settings_(settings), permissions_(permissions), soundPacks_(soundPacks),
       pickerStyle_(std::make_unique<MenuItemStyle>()), menu_(std::make_unique<QMenu>()),
       quit_([] { QCoreApplication::quit(); }) {
     menu_->setTitle(QStringLiteral("Tastolino"));
@@ -85,6 +87,9 @@ MenuBarView::MenuBarView(AppSettings& settings, PermissionManager& permissions, 
     connect(&settings_, &AppSettings::changed, this, [this] { scheduleRebuild(); });
     connect(&permissions_, &PermissionManager::hasInputMonitoringAccessWillChange, this,
             [this] { scheduleRebuild(); });
+    if (soundPacks_ != nullptr) {
+        connect(soundPacks_, &SoundPackLibrary::packsChanged, this, [this] { scheduleRebuild(); });
+    }
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarView::aboutToShow);
     menu_->installEventFilter(this);
     // Icons and colours follow the desktop's scheme.
@@ -102,9 +107,24 @@ QMenu* MenuBarView::menu() const {
 }
 
 MenuBarView::Shown MenuBarView::current() const {
-    return Shown{settings_.isEnabled(),          permissions_.hasInputMonitoringAccess(),
-                 settings_.enableVisualizer(),   settings_.selectedProfile(),
-                 settings_.visualizerPosition(), settings_.visualizerTheme()};
+    Shown shown{settings_.isEnabled(),
+                permissions_.hasInputMonitoringAccess(),
+                settings_.enableVisualizer(),
+                settings_.selectedProfile(),
+                settings_.visualizerPosition(),
+                settings_.visualizerTheme(),
+                {},
+                {}};
+    if (soundPacks_ != nullptr) {
+        for (const SoundPack& pack : soundPacks_->packs()) {
+            shown.packs.emplace_back(pack.id, pack.name);
+        }
+        // A chosen pack that is gone plays the built-in profile, which is then the one checked.
+        if (soundPacks_->find(settings_.selectedSoundPack()) != nullptr) {
+            shown.pack = settings_.selectedSoundPack();
+        }
+    }
+    return shown;
 }
 
 void MenuBarView::scheduleRebuild() {
@@ -220,7 +240,7 @@ void MenuBarView::buildSwitches(QMenu* switches, const Shown& shown) {
                 SwitchSwatchImage::image(profile),
                 QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
             entry->setCheckable(true);
-            entry->setChecked(profile == shown.profile);
+            entry->setChecked(shown.pack.isEmpty() && profile == shown.profile);
             entry->setFont(TextStyles::font(TextStyle::callout));
             const std::string_view id = profile.rawValue();
             entry->setData(QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
@@ -228,6 +248,23 @@ void MenuBarView::buildSwitches(QMenu* switches, const Shown& shown) {
             connect(entry, &QAction::triggered, this,
                     [this, profile] { settings_.setSelectedProfile(profile); });
         }
+    }
+    if (shown.packs.empty()) {
+        return;
+    }
+    switches->addSeparator();
+    QAction* header = switches->addAction(tr("Your Sound Packs"));
+    header->setEnabled(false);
+    header->setFont(TextStyles::font(TextStyle::caption));
+    for (const auto& [id, name] : shown.packs) {
+        QAction* entry = switches->addAction(SwitchSwatchImage::soundPackImage(), name);
+        entry->setCheckable(true);
+        entry->setChecked(id == shown.pack);
+        entry->setFont(TextStyles::font(TextStyle::callout));
+        entry->setData(id);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, this,
+                [this, id = id] { settings_.setSelectedSoundPack(id); });
     }
 }
 

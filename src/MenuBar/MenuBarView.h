@@ -6,12 +6,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class AppSettings;
@@ -20,9 +22,11 @@ class PermissionManager;
 class QAction;
 class QIcon;
 class QMenu;
+class SoundPackLibrary;
 
-// The tray icon's menu: resume the program, choose the switch, turn the visualizer on or off and
-// choose where and how it shows, open the settings window, quit. Every entry reads and assigns
+// The tray icon's menu: resume the program, choose the switch (a built-in profile or one of the
+// user's sound packs), turn the visualizer on or off and choose where and how it shows, open the
+// settings window, quit. Every entry reads and assigns
 // the settings directly; the services follow through the coordinator.
 //
 // The menu travels to StatusNotifier hosts as D-Bus menu data, which keeps plain, check and radio
@@ -40,7 +44,9 @@ class MenuBarView : public QObject {
     Q_OBJECT
 
 public:
-    MenuBarView(AppSettings& settings, PermissionManager& permissions, QObject* parent = nullptr);
+    // Without `soundPacks` the switches are the built-in profiles only.
+    MenuBarView(AppSettings& settings, PermissionManager& permissions,
+                SoundPackLibrary* soundPacks = nullptr, QObject* parent = nullptr);
     ~MenuBarView() override;
 
     // The top-level menu: the same object for the life of the view, its entries replaced.
@@ -70,6 +76,9 @@ private:
         SoundProfileID profile;
         VisualizerPosition position;
         VisualizerTheme theme;
+        // The packs listed, as (id, name); the one that plays, or empty for the profile.
+        std::vector<std::pair<QString, QString>> packs;
+        QString pack;
         bool operator==(const Shown&) const = default;
     };
     Shown current() const;
@@ -82,6 +91,7 @@ private:
 
     AppSettings& settings_;
     PermissionManager& permissions_;
+    SoundPackLibrary* soundPacks_;
     // Declared before the menus, which draw with it.
     std::unique_ptr<MenuItemStyle> pickerStyle_;
     std::unique_ptr<QMenu> menu_;

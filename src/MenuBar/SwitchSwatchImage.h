@@ -12,4 +12,8 @@ namespace SwitchSwatchImage {
 
 QIcon image(SoundProfileID profile);
 
+// The one swatch of every sound pack: a neutral grey with a waveform.
+QIcon soundPackImage();
+inline constexpr Color soundPackColor{0.56, 0.57, 0.60, 1.0};
+
 } // namespace SwitchSwatchImage

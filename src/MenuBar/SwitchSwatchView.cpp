@@ -50,7 +50,7 @@ QColor SwitchSwatchView::edgeFor(const QColor& color, const Palette& palette) {
 }
 
 void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColor& color,
-                             const QColor& edge) {
+                             const QColor& edge, std::string_view symbol, double symbolPoints) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(ContinuousCorners::roundedRect(frame, cornerRadius), color);
@@ -63,8 +63,8 @@ void SwitchSwatchView::paint(QPainter& painter, const QRectF& frame, const QColo
             frame.adjusted(pixel / 2, pixel / 2, -pixel / 2, -pixel / 2),
             cornerRadius - pixel / 2));
     }
-    const double plus = SymbolImage::boxSize(plusPoints);
-    SymbolImage::paint(painter, "plus",
+    const double plus = SymbolImage::boxSize(symbolPoints);
+    SymbolImage::paint(painter, symbol,
                        QRectF(frame.center() - QPointF(plus / 2, plus / 2), QSizeF(plus, plus)),
                        crossColor(color), SymbolWeight::heavy);
     painter.restore();

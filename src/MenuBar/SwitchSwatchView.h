@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <string_view>
+
 class QPainter;
 struct Palette;
 
@@ -35,8 +37,11 @@ public:
     // none.
     static QColor edgeFor(const QColor& color, const Palette& palette);
     // `edge`: the colour of a one-pixel line just inside the outline; none when not valid.
+    // `symbol` in the middle, at `symbolPoints`: the plus of a switch, or another symbol for
+    // swatches like it.
     static void paint(QPainter& painter, const QRectF& frame, const QColor& color,
-                      const QColor& edge = QColor());
+                      const QColor& edge = QColor(), std::string_view symbol = "plus",
+                      double symbolPoints = plusPoints);
 
     QSize sizeHint() const override { return {14, 14}; }
 

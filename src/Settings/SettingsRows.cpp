@@ -9,9 +9,11 @@
 #include "UI/TextStyles.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include <utility>
@@ -202,6 +204,150 @@ void SwitchProfileRow::paintEvent(QPaintEvent*) {
     const double textLeft = swatchBox + spacing;
     const QRectF checkmark = checkmarkRect();
     const double textRight = isSelected_ ? checkmark.left() - spacing : width();
+    painter.setPen(palette.primary);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    painter.drawText(QRectF(textLeft, 0, std::max(0.0, textRight - textLeft), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(text(), Qt::ElideRight, textRight - textLeft));
+    if (isSelected_) {
+        SymbolImage::paint(painter, "checkmark", checkmark, palette.secondary,
+                           SymbolWeight::regular);
+    }
+}
+
+namespace {
+
+// A small text button inside a row: the label in the secondary colour, on a faint fill under the
+// pointer.
+class RowTextButton : public QAbstractButton {
+public:
+    static constexpr int horizontalPadding = 6;
+
+    explicit RowTextButton(const QString& text, QWidget* parent = nullptr)
+        : QAbstractButton(parent) {
+        setText(text);
+        setFont(TextStyles::font(TextStyle::callout));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        Palette::repaintOnChange(this);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSizeF(metrics.horizontalAdvance(text()) + 2 * horizontalPadding,
+                      metrics.height() + 2)
+            .toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Palette palette = Palette::current();
+        if (isDown() || underMouse() || hasFocus()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(isDown() ? withOpacity(palette.quaternary, 2.0) : palette.quaternary);
+            painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        painter.setPen(isDown() || underMouse() ? palette.primary : palette.secondary);
+        painter.setFont(font());
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
+SoundPackRow::SoundPackRow(const QString& packID, const QString& name, bool isSelected,
+                           std::function<void()> choose, std::function<void()> remove,
+                           QWidget* parent)
+    : QAbstractButton(parent), packID_(packID), isSelected_(isSelected),
+      removeButton_(new RowTextButton(tr("Remove"), this)) {
+    setText(name);
+    setToolTip(name);
+    setFont(TextStyles::font(TextStyle::body));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    removeButton_->setAccessibleName(tr("Remove %1").arg(name));
+    KeyboardFocusRing::follow();
+    connect(this, &QAbstractButton::clicked, this, [choose = std::move(choose)] {
+        if (choose) {
+            choose();
+        }
+    });
+    connect(removeButton_, &QAbstractButton::clicked, this, [remove = std::move(remove)] {
+        if (remove) {
+            remove();
+        }
+    });
+    Palette::repaintOnChange(this);
+}
+
+void SoundPackRow::setSelected(bool selected) {
+    if (isSelected_ != selected) {
+        isSelected_ = selected;
+        update();
+    }
+}
+
+QSize SoundPackRow::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const QSize button = removeButton_->sizeHint();
+    const double height = std::max(
+        {SwitchProfileRow::swatchBox, metrics.height(), static_cast<double>(button.height())});
+    return QSizeF(SwitchProfileRow::swatchBox + SwitchProfileRow::spacing +
+                      metrics.horizontalAdvance(text()) + SwitchProfileRow::spacing +
+                      SwitchProfileRow::swatchBox + SwitchProfileRow::spacing + button.width(),
+                  height)
+        .toSize();
+}
+
+QSize SoundPackRow::minimumSizeHint() const {
+    return {static_cast<int>(2 * SwitchProfileRow::swatchBox + 3 * SwitchProfileRow::spacing) +
+                removeButton_->sizeHint().width(),
+            sizeHint().height()};
+}
+
+void SoundPackRow::resizeEvent(QResizeEvent*) {
+    const QSize button = removeButton_->sizeHint();
+    removeButton_->setGeometry(width() - button.width(), (height() - button.height()) / 2,
+                               button.width(), button.height());
+}
+
+QRectF SoundPackRow::checkmarkRect() const {
+    const double side = SymbolImage::boxSize(TextStyles::size(TextStyle::body));
+    const double right = removeButton_->geometry().left() - SwitchProfileRow::spacing;
+    return {right - side, (height() - side) / 2, side, side};
+}
+
+void SoundPackRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Palette palette = Palette::current();
+    const double midY = height() / 2.0;
+
+    if (KeyboardFocusRing::isShown(this)) {
+        // As on the profile rows above it.
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        const QPainterPath shape =
+            ContinuousCorners::roundedRect(box, SwitchProfileRow::focusCornerRadius);
+        painter.fillPath(shape, withOpacity(palette.accent, 0.14));
+        painter.strokePath(shape, QPen(palette.accent, 1.5));
+    }
+
+    const QIcon swatch = SwitchSwatchImage::soundPackImage();
+    const QList<QSize> sizes = swatch.availableSizes();
+    const QSize swatchSize = sizes.isEmpty() ? QSize(14, 14) : sizes.first();
+    swatch.paint(&painter, QRectF(QPointF((SwitchProfileRow::swatchBox - swatchSize.width()) / 2,
+                                          midY - swatchSize.height() / 2.0),
+                                  QSizeF(swatchSize))
+                               .toAlignedRect());
+
+    const double textLeft = SwitchProfileRow::swatchBox + SwitchProfileRow::spacing;
+    const QRectF checkmark = checkmarkRect();
+    const double textRight =
+        (isSelected_ ? checkmark.left() : checkmark.right()) - SwitchProfileRow::spacing;
     painter.setPen(palette.primary);
     painter.setFont(font());
     const QFontMetricsF metrics(font());

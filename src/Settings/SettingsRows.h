@@ -101,3 +101,33 @@ private:
     SoundProfileID profile_;
     bool isSelected_;
 };
+
+// One sound pack to choose, drawn like a switch profile's row (the packs' swatch, the pack's name
+// and, when it is the chosen one, a check mark), with a "Remove" button at its trailing edge. The
+// row takes the click everywhere but on that button.
+class SoundPackRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SoundPackRow(const QString& packID, const QString& name, bool isSelected,
+                 std::function<void()> choose, std::function<void()> remove,
+                 QWidget* parent = nullptr);
+
+    const QString& packID() const { return packID_; }
+    bool isSelected() const { return isSelected_; }
+    void setSelected(bool selected);
+    QAbstractButton* removeButton() const { return removeButton_; }
+    QRectF checkmarkRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString packID_;
+    bool isSelected_;
+    QAbstractButton* removeButton_;
+};

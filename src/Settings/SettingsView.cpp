@@ -1,12 +1,14 @@
 #include "Settings/SettingsView.h"
 
 #include "Core/AppSettings.h"
+#include "Core/SharedInstance.h"
 #include "Permissions/InstallLocation.h"
 #include "Permissions/LaunchAtLoginManager.h"
 #include "Permissions/PermissionManager.h"
 #include "Settings/GeneralTab.h"
 #include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
+#include "Sound/SoundPackLibrary.h"
 #include "UI/Palette.h"
 #include "UI/SettingsGlassTabBar.h"
 #include "platform/appearance/DesktopColorScheme.h"
@@ -17,10 +19,14 @@
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(QWidget* parent)
-    : SettingsView(AppSettings::shared(), PermissionManager::shared(), parent) {}
+    : SettingsView(AppSettings::shared(), PermissionManager::shared(),
+                   SharedInstance<SoundPackLibrary>::exists() ? &SoundPackLibrary::shared()
+                                                              : nullptr,
+                   parent) {}
 
-SettingsView::SettingsView(AppSettings& settings, PermissionManager& permissions, QWidget* parent)
-    : QWidget(parent), settings_(settings), permissions_(permissions),
+SettingsView::SettingsView(AppSettings& settings, PermissionManager& permissions,
+                           SoundPackLibrary* soundPacks, QWidget* parent)
+    : QWidget(parent), settings_(settings), permissions_(permissions), soundPacks_(soundPacks),
       tabBar_(new SettingsGlassTabBar(selectedTab_, {})), pages_(new QStackedWidget) {
     setFixedSize(contentSize);
     applySchemePalette();

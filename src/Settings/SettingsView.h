@@ -16,6 +16,7 @@ class GeneralTab;
 class PermissionManager;
 class QStackedWidget;
 class SettingsGlassTabBar;
+class SoundPackLibrary;
 class SoundTab;
 class VisualizerTab;
 
@@ -29,13 +30,16 @@ class SettingsView : public QWidget {
 public:
     static constexpr QSize contentSize{480, 520};
 
-    // The program's settings and permission manager.
+    // The program's settings, permission manager and sound packs.
     explicit SettingsView(QWidget* parent = nullptr);
-    SettingsView(AppSettings& settings, PermissionManager& permissions, QWidget* parent = nullptr);
+    // Without `soundPacks` the Sound page lists the built-in profiles only.
+    SettingsView(AppSettings& settings, PermissionManager& permissions,
+                 SoundPackLibrary* soundPacks = nullptr, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     AppSettings& settings() const { return settings_; }
     PermissionManager& permissions() const { return permissions_; }
+    SoundPackLibrary* soundPacks() const { return soundPacks_; }
 
     SettingsTab selectedTab() const { return selectedTab_; }
 
@@ -90,6 +94,7 @@ private:
 
     AppSettings& settings_;
     PermissionManager& permissions_;
+    SoundPackLibrary* soundPacks_;
     SettingsTab selectedTab_ = SettingsTab::general;
     std::optional<QString> launchAtLoginError_;
     KeyCodeSet previewPressedKeyCodes_;

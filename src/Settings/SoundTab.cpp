@@ -8,16 +8,23 @@
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
+#include "Sound/SoundPackLibrary.h"
 #include "UI/ArrowKeyFocusGroup.h"
+#include "UI/GlassButton.h"
 #include "UI/TextStyles.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -37,6 +44,26 @@ void setOpacity(QWidget* widget, double opacity) {
     }
     effect->setOpacity(opacity);
     effect->setEnabled(opacity < 1.0);
+}
+
+// A group's header in the profile list: small, semibold, faint, in upper case.
+SettingsText* groupHeader(const QString& text) {
+    QFont font = TextStyles::font(TextStyle::footnote);
+    font.setWeight(QFont::DemiBold);
+    auto* header = new SettingsText(text.toUpper(), font, TextColor::tertiary);
+    header->setContentsMargins(2, 0, 0, 0);
+    return header;
+}
+
+bool askBeforeRemoving(QWidget* parent, const QString& name) {
+    QMessageBox box(QMessageBox::Warning, SoundTab::tr("Remove Sound Pack"),
+                    SoundTab::tr("Remove “%1”?").arg(name), QMessageBox::NoButton, parent);
+    box.setInformativeText(SoundTab::tr("Its folder and sounds are deleted from this computer."));
+    QPushButton* remove = box.addButton(SoundTab::tr("Remove"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == remove;
 }
 
 } // namespace
@@ -96,12 +123,7 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
             auto* column = new QVBoxLayout(box);
             column->setContentsMargins(0, 4, 0, 4);
             column->setSpacing(8);
-            QFont brandFont = TextStyles::font(TextStyle::footnote);
-            brandFont.setWeight(QFont::DemiBold);
-            auto* brand =
-                new SettingsText(utf8(group.brand).toUpper(), brandFont, TextColor::tertiary);
-            brand->setContentsMargins(2, 0, 0, 0);
-            column->addWidget(brand);
+            column->addWidget(groupHeader(utf8(group.brand)));
             for (const SoundProfileID profile : group.profiles) {
                 auto* row = new SwitchProfileRow(
                     profile, false, [&settings, profile] { settings.setSelectedProfile(profile); });
@@ -111,11 +133,152 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
             }
             groups.append(box);
         }
+        if (view_.soundPacks() != nullptr) {
+            groups.append(makeSoundPacksGroup());
+        }
         return groups;
     }));
 
     connect(&view_, &SettingsView::contentChanged, this, &SoundTab::refresh);
     refresh();
+}
+
+QWidget* SoundTab::makeSoundPacksGroup() {
+    SoundPackLibrary& library = *view_.soundPacks();
+    AppSettings& settings = view_.settings();
+    confirmRemove_ = [this](const QString& name) {
+        return askBeforeRemoving(window(), name);
+    };
+
+    packsGroup_ = new QWidget;
+    auto* column = new QVBoxLayout(packsGroup_);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    column->addWidget(groupHeader(tr("Your Sound Packs")));
+    fallbackNote_ = SettingsText::note({}, TextColor::orange);
+    column->addWidget(fallbackNote_);
+    auto* rows = new QWidget;
+    packRowsColumn_ = new QVBoxLayout(rows);
+    packRowsColumn_->setContentsMargins(0, 0, 0, 0);
+    packRowsColumn_->setSpacing(8);
+    column->addWidget(rows);
+    emptyNote_ = SettingsText::note(
+        tr("Add your own switch sounds: a folder or a .zip or .tar.gz archive, in Tastolino's "
+           "layout (key_01, space_01, …) or the community's (config.json)."));
+    column->addWidget(emptyNote_);
+
+    addButton_ = new GlassButton(tr("Add Sound Pack…"), GlassButton::Style::plain);
+    addButton_->setSymbol("plus");
+    addMenu_ = new QMenu(addButton_);
+    connect(addMenu_->addAction(tr("Archive (.zip, .tar.gz)…")), &QAction::triggered, this,
+            [this] { chooseSoundPack(true); });
+    connect(addMenu_->addAction(tr("Folder…")), &QAction::triggered, this,
+            [this] { chooseSoundPack(false); });
+    connect(addButton_, &QAbstractButton::clicked, this, [this] {
+        if (!addButton_->isBusy()) {
+            addMenu_->popup(addButton_->mapToGlobal(QPoint(0, addButton_->height())));
+        }
+    });
+    auto* addLine = new QHBoxLayout;
+    addLine->setContentsMargins(0, 4, 0, 0);
+    addLine->addWidget(addButton_);
+    addLine->addStretch(1);
+    column->addLayout(addLine);
+    packError_ = SettingsText::note({}, TextColor::red);
+    packError_->setVisible(false);
+    column->addWidget(packError_);
+
+    connect(&library, &SoundPackLibrary::packsChanged, this, [this] {
+        rebuildSoundPackRows();
+        refresh();
+    });
+    connect(&library, &SoundPackLibrary::playFailuresChanged, this, &SoundTab::refresh);
+    connect(&library, &SoundPackLibrary::importStarted, this, [this] {
+        addButton_->setBusy(true);
+        packError_->setVisible(false);
+    });
+    connect(&library, &SoundPackLibrary::importFinished, this,
+            [this, &settings](bool added, const QString& id, const QString&, const QString& error) {
+                addButton_->setBusy(false);
+                packError_->setText(error);
+                packError_->setVisible(!added);
+                // A pack just added is the one the user wants to hear.
+                if (added) {
+                    settings.setSelectedSoundPack(id);
+                }
+            });
+    rebuildSoundPackRows();
+    return packsGroup_;
+}
+
+void SoundTab::enterListAt(QWidget* row) {
+    // Tab enters the list at the chosen row, unless the keyboard is in the list already.
+    if (!profileRowNavigation_->rows().contains(QApplication::focusWidget())) {
+        profileRowNavigation_->setEntry(row);
+    }
+}
+
+void SoundTab::rebuildSoundPackRows() {
+    for (SoundPackRow* row : packRows_) {
+        // Out of the keyboard's way at once; gone once the events in flight are handled.
+        row->hide();
+        row->deleteLater();
+    }
+    packRows_.clear();
+    AppSettings& settings = view_.settings();
+    for (const SoundPack& pack : view_.soundPacks()->packs()) {
+        auto* row = new SoundPackRow(
+            pack.id, pack.name, false,
+            [&settings, id = pack.id] { settings.setSelectedSoundPack(id); },
+            [this, id = pack.id, name = pack.name] { removeSoundPack(id, name); });
+        packRows_.push_back(row);
+        packRowsColumn_->addWidget(row);
+        // One list with the profiles above for the arrow keys.
+        profileRowNavigation_->add(row);
+    }
+    emptyNote_->setVisible(packRows_.empty());
+}
+
+void SoundTab::chooseSoundPack(bool archive) {
+    if (fileChooser_ != nullptr) {
+        fileChooser_->raise();
+        return;
+    }
+    auto* dialog = new QFileDialog(window(), archive ? tr("Add Sound Pack from an Archive")
+                                                     : tr("Add Sound Pack from a Folder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    if (archive) {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setNameFilters(
+            {tr("Sound pack archives (*.zip *.tar.gz *.tgz)"), tr("All files (*)")});
+    } else {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    }
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty()) {
+            view_.soundPacks()->importPack(std::filesystem::path(path.toStdString()));
+        }
+    });
+    fileChooser_ = dialog;
+    dialog->open();
+}
+
+void SoundTab::removeSoundPack(const QString& id, const QString& name) {
+    if (confirmRemove_ && !confirmRemove_(name)) {
+        return;
+    }
+    AppSettings& settings = view_.settings();
+    // Back to the built-in profile first: the engine lets go of the pack before it goes.
+    if (settings.selectedSoundPack() == id) {
+        settings.setSelectedSoundPack(QString());
+    }
+    QString error;
+    const bool removed = view_.soundPacks()->removePack(id, error);
+    packError_->setText(error);
+    packError_->setVisible(!removed);
 }
 
 QString SoundTab::percentText(double volume) {
@@ -164,12 +327,35 @@ void SoundTab::refresh() {
     spatialSection_->setEnabled(controls);
     setOpacity(spatialSection_, controls ? 1.0 : dimmedOpacity);
 
+    // A chosen pack that is not there plays the built-in profile, which shows as chosen.
+    const SoundPackLibrary* packs = view_.soundPacks();
+    const QString& packID = settings.selectedSoundPack();
+    const bool packPlays = packs != nullptr && !packID.isEmpty() && packs->find(packID) != nullptr;
     for (SwitchProfileRow* row : profileRows_) {
-        const bool selected = row->profile() == settings.selectedProfile();
+        const bool selected = !packPlays && row->profile() == settings.selectedProfile();
         row->setSelected(selected);
-        // Tab enters the list at the chosen profile, unless the keyboard is in the list already.
-        if (selected && !profileRowNavigation_->rows().contains(QApplication::focusWidget())) {
-            profileRowNavigation_->setEntry(row);
+        if (selected) {
+            enterListAt(row);
         }
+    }
+    for (SoundPackRow* row : packRows_) {
+        const bool selected = packPlays && row->packID() == packID;
+        row->setSelected(selected);
+        if (selected) {
+            enterListAt(row);
+        }
+    }
+    if (fallbackNote_ != nullptr) {
+        const QString builtIn = utf8(settings.selectedProfile().switchName());
+        const QString failure = packPlays ? packs->playFailure(packID) : QString();
+        if (!packID.isEmpty() && !packPlays) {
+            fallbackNote_->setText(
+                tr("The sound pack “%1” is not in the packs folder any more; %2 plays instead.")
+                    .arg(packID, builtIn));
+        } else if (!failure.isEmpty()) {
+            fallbackNote_->setText(tr("“%1” cannot be played. %2 %3 plays instead.")
+                                       .arg(packs->find(packID)->name, failure, builtIn));
+        }
+        fallbackNote_->setVisible((!packID.isEmpty() && !packPlays) || !failure.isEmpty());
     }
 }

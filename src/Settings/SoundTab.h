@@ -2,23 +2,31 @@
 
 #include "Settings/SettingsTabContent.h"
 
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class ArrowKeyFocusGroup;
+class GlassButton;
 class QCheckBox;
 class QGraphicsOpacityEffect;
+class QMenu;
 class QSlider;
+class QVBoxLayout;
 class SettingsSection;
 class SettingsText;
 class SettingsView;
 class SoundOutputRow;
+class SoundPackRow;
 class SwitchProfileRow;
 
 // The Sound page of the settings window: the sound switch, the output volume and output, spatial
-// audio and the profiles by brand. Without access or with sound off, the volume and output rows
-// and the spatial audio section fade to 0.45 and take no input; the profile list always does.
+// audio and the profiles by brand, then the user's sound packs with the button that adds one.
+// Without access or with sound off, the volume and output rows and the spatial audio section fade
+// to 0.45 and take no input; the profile list always does.
 class SoundTab : public SettingsTabContent {
     Q_OBJECT
 
@@ -50,8 +58,30 @@ public:
     // The opacity a dimmable part is drawn at now.
     static double opacityOf(const QWidget* widget);
 
+    // The sound packs' part of the profile list (absent without a pack library).
+    QWidget* soundPacksGroup() const { return packsGroup_; }
+    const std::vector<SoundPackRow*>& soundPackRows() const { return packRows_; }
+    GlassButton* addSoundPackButton() const { return addButton_; }
+    // What "Add Sound Pack…" offers: an archive or a folder.
+    QMenu* addSoundPackMenu() const { return addMenu_; }
+    // The file chooser while it is open.
+    QFileDialog* fileChooser() const { return fileChooser_; }
+    // Says when the chosen pack is gone and the built-in profile plays instead.
+    SettingsText* soundPackFallbackNote() const { return fallbackNote_; }
+    // What went wrong with the last import or removal.
+    SettingsText* soundPackErrorNote() const { return packError_; }
+
+    // Asks before a pack is removed: true to remove. A dialog by default.
+    using RemoveConfirmation = std::function<bool(const QString& name)>;
+    void setRemoveConfirmation(RemoveConfirmation confirm) { confirmRemove_ = std::move(confirm); }
+
 private:
     void refresh();
+    QWidget* makeSoundPacksGroup();
+    void enterListAt(QWidget* row);
+    void rebuildSoundPackRows();
+    void chooseSoundPack(bool archive);
+    void removeSoundPack(const QString& id, const QString& name);
 
     SettingsView& view_;
     QCheckBox* enabledToggle_ = nullptr;
@@ -64,4 +94,15 @@ private:
     QCheckBox* spatialToggle_ = nullptr;
     std::vector<SwitchProfileRow*> profileRows_;
     ArrowKeyFocusGroup* profileRowNavigation_ = nullptr;
+
+    QWidget* packsGroup_ = nullptr;
+    QVBoxLayout* packRowsColumn_ = nullptr;
+    std::vector<SoundPackRow*> packRows_;
+    SettingsText* fallbackNote_ = nullptr;
+    SettingsText* emptyNote_ = nullptr;
+    SettingsText* packError_ = nullptr;
+    GlassButton* addButton_ = nullptr;
+    QMenu* addMenu_ = nullptr;
+    QPointer<QFileDialog> fileChooser_;
+    RemoveConfirmation confirmRemove_;
 };

@@ -126,8 +126,10 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
         if (keyCode >= beyondTable || !valid(sample) || !playable[sample]) {
             continue;
         }
-        const auto existing = std::find_if(bank->keyPools_.begin(), bank->keyPools_.end(),
-                                           [&](const Pool& pool) { return pool.sample == sample; });
+        // Captured by copy: clang before 16 cannot capture a structured binding.
+        const auto existing =
+            std::find_if(bank->keyPools_.begin(), bank->keyPools_.end(),
+                         [own = sample](const Pool& pool) { return pool.sample == own; });
         if (existing != bank->keyPools_.end()) {
             bank->keyPoolByCode_[keyCode] =
                 static_cast<std::int16_t>(existing - bank->keyPools_.begin());

@@ -2,6 +2,7 @@
 
 #include "Core/SharedInstance.h"
 #include "Sound/KeyCodeMapper.h"
+#include "Sound/SoundPackDecoder.h"
 #include "platform/audio/KeySoundRendererCache.h"
 #include "platform/process/ProcessMemory.h"
 
@@ -103,6 +104,21 @@ void SoundEngine::reloadProfile(SoundProfileID id) {
         requested.content = nullptr;
     }
     requestLoad(true);
+}
+
+void SoundEngine::reloadSoundPack(std::filesystem::path folder, SoundProfileID fallback,
+                                  SoundPackFailure failed) {
+    reloadContent([folder = std::move(folder), fallback, failed = std::move(failed),
+                   resources = resourceFolder] {
+        QString error;
+        if (auto loaded = SoundPackDecoder::load(folder, error)) {
+            return std::move(loaded->content);
+        }
+        if (failed) {
+            failed(error);
+        }
+        return SoundContent::load(SoundProfile::standard(fallback), resources);
+    });
 }
 
 void SoundEngine::reloadContent(ContentLoader load) {

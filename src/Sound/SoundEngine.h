@@ -8,6 +8,8 @@
 #include "Sound/VoiceMixer.h"
 #include "platform/audio/AudioOutput.h"
 
+#include <QString>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -60,6 +62,12 @@ public:
     // and gives the samples and which keys play them; the latest request wins.
     using ContentLoader = std::function<SoundContent()>;
     void reloadContent(ContentLoader load);
+    // Loads the sound pack in `folder` that way. A pack that cannot be played (changed or broken
+    // since it was added) plays the built-in `fallback` profile instead, and `failed` hears why,
+    // on the loader thread.
+    using SoundPackFailure = std::function<void(const QString& message)>;
+    void reloadSoundPack(std::filesystem::path folder, SoundProfileID fallback,
+                         SoundPackFailure failed = {});
     // Waits until every requested profile and spatial change is in; false on timeout. For tests
     // and tools.
     bool waitUntilProfileLoaded(std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -115,7 +123,7 @@ private:
     // From a caller that does not hold the lock.
     void ensureEngineRunning();
     // Under the lock; true when the output came back at a rate the sounds were not rendered for.
-    // Key presses and previews retry a missing output soon; loading sounds only now and then.
+    // Key presses and previews retry a missing output soon; anything else only now and then.
     bool
     ensureEngineRunningLocked(AudioOutput::StartReason reason = AudioOutput::StartReason::keyPress);
     void startVoice(std::uint32_t voice, std::int32_t sound, std::uint32_t length);

@@ -21,7 +21,7 @@ enum class SymbolWeight { regular, medium, semibold, heavy };
 namespace SymbolImage {
 
 // Every symbol the program shows, the tab bar's included.
-inline constexpr std::array<std::string_view, 16> programSymbols = {
+inline constexpr std::array<std::string_view, 17> programSymbols = {
     "keyboard",
     "switch.2",
     "speaker.wave.2",
@@ -38,6 +38,7 @@ inline constexpr std::array<std::string_view, 16> programSymbols = {
     "arrow.right",
     "exclamationmark.triangle.fill",
     "plus",
+    "waveform",
 };
 
 // The folder holding the icon files.

@@ -5,6 +5,7 @@
 #include "support/FakeScreenEnvironment.h"
 #include "support/RecordingConsumer.h"
 #include "support/SampleFixture.h"
+#include "support/SoundPackFixture.h"
 
 #include "App/KeyEventRouter.h"
 #include "Core/AppSettings.h"
@@ -12,6 +13,7 @@
 #include "Input/KeyboardEventMonitor.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "platform/input/EvdevKeyEventSource.h"
@@ -88,7 +90,7 @@ protected:
 
     void start() {
         coordinator = std::make_unique<SettingsServiceCoordinator>(settings, permissions, *engine,
-                                                                   monitor, visualizer);
+                                                                   soundPacks, monitor, visualizer);
         coordinator->start();
         settle(30ms);
         // The selected profile's sounds are rendered in the background.
@@ -144,6 +146,8 @@ protected:
 
     TemporaryDirectory resources;
     TemporaryDirectory configuration;
+    TemporaryDirectory packsFolder;
+    SoundPackLibrary soundPacks{packsFolder.path()};
     FakeKeyboardFolder folder;
     FakeScreenEnvironment screens;
     TypingVisualizer visualizer{screens};
@@ -178,7 +182,7 @@ TEST_F(SettingsServiceCoordinatorTest, WithoutAccessOnlyTheSoundSettingsApplyUnt
     settings.setVisualizerTheme(VisualizerTheme::sakura);
 
     coordinator = std::make_unique<SettingsServiceCoordinator>(settings, permissions, *engine,
-                                                               monitor, visualizer);
+                                                               soundPacks, monitor, visualizer);
     settle(30ms);
     EXPECT_TRUE(engine->voiceOffsets(KeyCategory::normal).empty()) << "creating touches nothing";
     EXPECT_EQ(monitorStarts, 0);
@@ -350,6 +354,42 @@ TEST_F(SettingsServiceCoordinatorTest, TasksPostedBeforeTheCoordinatorGoesDoNoth
     settle(30ms);
     EXPECT_EQ(sourcesAlive, 1);
     EXPECT_FALSE(visualizer.isVisible());
+}
+
+// A chosen pack plays; one that is gone at start, or goes while chosen, gives way to the built-in
+// profile (the choice is kept); one broken since it was added does too, and says why.
+TEST_F(SettingsServiceCoordinatorTest, AChosenPackPlaysAndTheProfileTakesOverWhenItCannot) {
+    access.granted = true;
+    const auto packs = packsFolder.path();
+    const auto pitchOfKey = [&] {
+        EXPECT_TRUE(engine->waitUntilProfileLoaded());
+        render(0.3); // a preview and its tail
+        engine->play(keyK);
+        return pitch();
+    };
+
+    settings.setSelectedSoundPack("bright");
+    start();
+    EXPECT_NEAR(pitchOfKey(), lowPitch, lowPitch * 0.03) << "not there at start";
+
+    SoundPackFixture::writeOurPack(packs / "bright", 1000.0, "Bright");
+    soundPacks.rescan();
+    settle(20ms);
+    EXPECT_NEAR(pitchOfKey(), 1000.0, 30.0) << "there now, and still chosen";
+
+    std::filesystem::remove_all(packs / "bright");
+    ASSERT_TRUE(processEventsUntil([&] { return soundPacks.packs().empty(); }));
+    settle(20ms);
+    EXPECT_NEAR(pitchOfKey(), lowPitch, lowPitch * 0.03) << "removed while chosen";
+    EXPECT_EQ(settings.selectedSoundPack(), "bright");
+
+    SoundPackFixture::writeOurPack(packs / "broken", 1000.0, "Broken");
+    SoundPackFixture::writeText(packs / "broken" / "key_01.wav", "no longer audio");
+    soundPacks.rescan();
+    settings.setSelectedSoundPack("broken");
+    EXPECT_NEAR(pitchOfKey(), lowPitch, lowPitch * 0.03) << "broken";
+    ASSERT_TRUE(processEventsUntil([&] { return !soundPacks.playFailure("broken").isEmpty(); }));
+    EXPECT_TRUE(soundPacks.playFailure("broken").contains("“key_01.wav” is not an audio file"));
 }
 
 } // namespace

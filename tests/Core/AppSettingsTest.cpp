@@ -344,4 +344,45 @@ TEST_F(AppSettingsTest, CyclesThroughProfilesAndWraps) {
     EXPECT_EQ(settings.selectedProfile(), SoundProfileID::default_);
 }
 
+// The hot key's round: the built-in profiles, then the packs, then the first profile again. A
+// pack chosen is stored under its own key; choosing a profile ends it, and the built-in choice
+// is kept underneath meanwhile.
+TEST_F(AppSettingsTest, CyclesOnThroughTheSoundPacksAndKeepsTheBuiltInChoice) {
+    writeFile({{"zumvex.selectedProfile", "apexPro"}, {"zumvex.isEnabled", true}});
+    SettingsStore store(path());
+    AppSettings settings(store);
+    std::vector<QString> announced;
+    QObject::connect(&settings, &AppSettings::selectedSoundPackWillChange,
+                     [&](const QString& id) { announced.push_back(id); });
+    const QStringList packs = {"Blue", "Cream"};
+
+    settings.cycleToNextProfile(packs);
+    EXPECT_EQ(settings.selectedSoundPack(), "Blue");
+    EXPECT_EQ(settings.selectedProfile(), SoundProfileID::apexPro);
+    settings.cycleToNextProfile(packs);
+    EXPECT_EQ(settings.selectedSoundPack(), "Cream");
+    EXPECT_EQ(readFile(store), (QJsonObject{{"zumvex.selectedProfile", "apexPro"},
+                                            {"zumvex.isEnabled", true},
+                                            {"zumvex.enableVisualizer", false},
+                                            {"zumvex.visualizerRequiresExplicitOptIn", true},
+                                            {"zumvex.selectedSoundPack", "Cream"}}));
+    settings.cycleToNextProfile(packs);
+    EXPECT_EQ(settings.selectedSoundPack(), "");
+    EXPECT_EQ(settings.selectedProfile(), SoundProfileID::default_);
+    EXPECT_EQ(announced, (std::vector<QString>{"Blue", "Cream"}));
+    EXPECT_EQ(readFile(store).value("zumvex.selectedSoundPack"), QJsonValue(""));
+
+    // A pack that is gone counts as the profile underneath.
+    settings.setSelectedSoundPack("Gone");
+    settings.cycleToNextProfile(packs);
+    EXPECT_EQ(settings.selectedSoundPack(), "");
+    EXPECT_EQ(settings.selectedProfile(), SoundProfileID::thock);
+
+    // The choice survives a restart.
+    settings.setSelectedSoundPack("Cream");
+    store.flush();
+    SettingsStore reopened(path());
+    EXPECT_EQ(AppSettings(reopened).selectedSoundPack(), "Cream");
+}
+
 } // namespace

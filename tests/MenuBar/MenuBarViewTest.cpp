@@ -2,6 +2,7 @@
 #include "Core/AppSettings.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "Permissions/PermissionManager.h"
+#include "Sound/SoundPackLibrary.h"
 #include "UI/ImageScale.h"
 #include "UI/Palette.h"
 #include "UI/SymbolImage.h"
@@ -9,6 +10,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/workspace/ApplicationActivationMonitor.h"
 #include "support/FakeInputAccess.h"
+#include "support/SoundPackFixture.h"
 #include "support/TemporaryDirectory.h"
 #include "support/WidgetPixels.h"
 
@@ -253,6 +255,43 @@ TEST_F(MenuBarViewTest, ChoosingASwitchStoresItAndRebuilds) {
     entry->trigger();
     EXPECT_TRUE(entry->isChecked());
     EXPECT_EQ(announced, 2);
+}
+
+// The packs end the switches, under a header of their own, in the same exclusive group: choosing
+// one checks it alone; with no packs there is no header.
+TEST_F(MenuBarViewTest, SoundPacksEndTheSwitches) {
+    const std::filesystem::path packs = home.path() / "packs";
+    SoundPackLibrary library(packs);
+    MenuBarView view(settings, permissions, &library);
+    auto switches = [&] {
+        return find(view.menu(), "Switches")->menu();
+    };
+    EXPECT_EQ(titles(switches()).back(), "Apex Pro");
+
+    SoundPackFixture::writeOurPack(packs / "cream", 500.0, "Cream Pack");
+    SoundPackFixture::writeOurPack(packs / "blue", 700.0, "Blue Pack");
+    library.rescan();
+    runEventLoopFor(20);
+    const QList<QAction*> items = switches()->actions();
+    ASSERT_GE(items.size(), 4);
+    const std::vector<std::string> all = titles(switches());
+    const std::vector<std::string> tail(all.end() - 4, all.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"---", "Your Sound Packs", "Blue Pack", "Cream Pack"}));
+    EXPECT_FALSE(items[items.size() - 3]->isEnabled());
+    QAction* cream = items.back();
+    EXPECT_EQ(cream->icon().cacheKey(), SwitchSwatchImage::soundPackImage().cacheKey());
+    EXPECT_EQ(cream->actionGroup(), find(switches(), "Apex Pro")->actionGroup());
+
+    cream->trigger();
+    EXPECT_EQ(settings.selectedSoundPack(), "cream");
+    runEventLoopFor(20);
+    int checked = 0;
+    for (const QAction* action : switches()->actions()) {
+        checked += action->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(find(switches(), "Cream Pack")->isChecked());
 }
 
 // The visualizer switch reads the value at the click and assigns its opposite afterwards, in a

@@ -5,6 +5,9 @@
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
 #include "SettingsFixture.h"
+#include "Sound/SoundPackLibrary.h"
+#include "UI/GlassButton.h"
+#include "support/SoundPackFixture.h"
 #include "support/WidgetPixels.h"
 
 #include <QApplication>
@@ -175,6 +178,77 @@ TEST(SoundTabTest, TheDimmedSpatialSectionIgnoresClicks) {
     fixture.settings.setEnableSound(true);
     click(toggle, QPointF(8, toggle.height() / 2.0));
     EXPECT_FALSE(fixture.settings.enableSpatialAudio());
+}
+
+// The packs end the list: a row each, chosen like a profile (one check mark in the whole list),
+// removed after asking, and a chosen pack that is gone says so while the built-in profile plays.
+TEST(SoundTabTest, SoundPacksAreChosenRemovedAndMissedLikeProfiles) {
+    SettingsFixture fixture(true);
+    TemporaryDirectory packs;
+    SoundPackFixture::writeOurPack(packs.path() / "beta", 500.0, "Beta");
+    SoundPackFixture::writeOurPack(packs.path() / "alpha", 700.0, "Alpha");
+    SoundPackLibrary library(packs.path());
+    fixture.settings.setSelectedProfile(SoundProfileID::oreo);
+    SettingsView view(fixture.settings, fixture.permissions, &library);
+    view.show();
+    SoundTab& tab = *view.soundTab();
+
+    auto marks = [&] {
+        std::vector<QString> marked;
+        for (const SwitchProfileRow* row : tab.profileRows()) {
+            if (row->isSelected()) {
+                marked.push_back(QString::fromUtf8(row->profile().rawValue().data()));
+            }
+        }
+        for (const SoundPackRow* row : tab.soundPackRows()) {
+            if (row->isSelected()) {
+                marked.push_back(row->packID());
+            }
+        }
+        return marked;
+    };
+    ASSERT_EQ(tab.soundPackRows().size(), 2u);
+    EXPECT_EQ(tab.soundPackRows()[0]->text(), "Alpha");
+    EXPECT_EQ(tab.soundPackRows()[1]->text(), "Beta");
+    EXPECT_EQ(marks(), std::vector<QString>{"oreo"});
+    EXPECT_TRUE(tab.soundPackFallbackNote()->isHidden());
+
+    SoundPackRow& beta = *tab.soundPackRows()[1];
+    click(beta, QPointF(beta.width() * 0.5, beta.height() / 2.0));
+    EXPECT_EQ(fixture.settings.selectedSoundPack(), "beta");
+    EXPECT_EQ(fixture.settings.selectedProfile(), SoundProfileID::oreo);
+    EXPECT_EQ(marks(), std::vector<QString>{"beta"});
+
+    // Asked, and answered no: nothing happens.
+    std::vector<QString> asked;
+    bool answer = false;
+    tab.setRemoveConfirmation([&](const QString& name) {
+        asked.push_back(name);
+        return answer;
+    });
+    beta.removeButton()->click();
+    EXPECT_EQ(asked, std::vector<QString>{"Beta"});
+    EXPECT_TRUE(std::filesystem::exists(packs.path() / "beta"));
+    EXPECT_EQ(fixture.settings.selectedSoundPack(), "beta");
+    answer = true;
+    beta.removeButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(packs.path() / "beta"));
+    EXPECT_EQ(fixture.settings.selectedSoundPack(), "");
+    ASSERT_EQ(tab.soundPackRows().size(), 1u);
+    EXPECT_EQ(marks(), std::vector<QString>{"oreo"});
+    EXPECT_TRUE(tab.soundPackFallbackNote()->isHidden());
+
+    // Chosen, then gone from the folder (a pack removed by hand, or at start).
+    fixture.settings.setSelectedSoundPack("alpha");
+    std::filesystem::remove_all(packs.path() / "alpha");
+    library.rescan();
+    EXPECT_TRUE(tab.soundPackRows().empty());
+    EXPECT_EQ(marks(), std::vector<QString>{"oreo"});
+    EXPECT_FALSE(tab.soundPackFallbackNote()->isHidden());
+    EXPECT_EQ(tab.soundPackFallbackNote()->text(),
+              "The sound pack “alpha” is not in the packs folder any more; Oreo plays instead.");
+    EXPECT_EQ(fixture.settings.selectedSoundPack(), "alpha") << "kept, in case it comes back";
 }
 
 } // namespace

@@ -56,6 +56,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-sound-output-no-server"),
         QStringLiteral("settings-visualizer-access-whole"),
         QStringLiteral("settings-preview-keys-held"),
+        QStringLiteral("settings-sound-packs-whole"),
+        QStringLiteral("settings-sound-packs-gone-whole"),
         QStringLiteral("settings-general-unsaved"),
         QStringLiteral("onboarding-needs-relocation"),
         QStringLiteral("onboarding-without-access"),
@@ -79,10 +81,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (39 pictures, 21 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 23 of the settings window, 11 of the install pieces and the
     // General page, 7 of the first-run window, 3 of the grant confirmation), and the two icon
     // sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 164);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 168);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

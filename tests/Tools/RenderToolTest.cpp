@@ -1,5 +1,6 @@
 #include "support/SampleFixture.h"
 
+#include "support/SoundPackFixture.h"
 #include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +83,7 @@ protected:
         return all;
     }
     std::string out() const { return (root.path() / "out.wav").string(); }
+    std::string packs() const { return (root.path() / "packs").string(); }
 
     TemporaryDirectory root;
     std::filesystem::path program;
@@ -142,12 +145,61 @@ TEST_F(RenderToolTest, MistakesAreExplainedWithANonZeroExit) {
          1,
          "No such file or directory"},
         {{"--profile", "mxBlue", "--out", out(), "--keys", "40"}, 1, "no sample files"},
+        {{"--profile", "thock", "--pack", packs(), "--out", out(), "--keys", "40"},
+         2,
+         "either --profile or --pack"},
+        {{"--pack", packs() + "/broken", "--out", out(), "--keys", "40"},
+         1,
+         "“config.json” is not valid JSON"},
+        // A FIFO where a sound should be is refused, not waited on.
+        {{"--pack", packs() + "/piped", "--out", out(), "--keys", "40"},
+         1,
+         "“key_01.wav” is not a regular file"},
     };
+    SoundPackFixture::writeText(root.path() / "packs" / "broken" / "config.json", "{");
+    std::filesystem::create_directories(root.path() / "packs" / "piped");
+    ::mkfifo((root.path() / "packs" / "piped" / "key_01.wav").c_str(), 0644);
     for (const auto& c : cases) {
         SCOPED_TRACE(join(c.arguments));
         const auto result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+}
+
+// Each layout of a sound pack gives a key its own sound: at the key's onset the output has the
+// pitch of that key's file or slice.
+TEST_F(RenderToolTest, EachPackLayoutPlaysTheKeysOwnSound) {
+    namespace Pack = SoundPackFixture;
+    const auto folder = root.path() / "packs";
+    Pack::writeToneSequence(folder / "ours" / "key_01.wav", {300.0}, 0.1);
+    Pack::writeToneSequence(folder / "ours" / "space_01.flac", {700.0}, 0.1);
+    Pack::writeToneSequence(folder / "single" / "all.wav", {400.0, 800.0, 1200.0}, 0.1);
+    Pack::writeText(folder / "single" / "config.json",
+                    R"({"name": "One File", "key_define_type": "single", "sound": "all.wav",
+                        "defines": {"30": [100, 100], "57": [200, 100], "1": [0, 100]}})");
+    Pack::writeToneSequence(folder / "multi" / "a.wav", {500.0}, 0.1);
+    Pack::writeToneSequence(folder / "multi" / "sounds" / "space.wav", {900.0}, 0.1);
+    Pack::writeText(folder / "multi" / "config.json",
+                    R"({"name": "Files", "key_define_type": "multi",
+                        "defines": {"30": "a.wav", "57": "sounds/space.wav"}})");
+    struct Case {
+        const char* pack;
+        double keyA;
+        double space;
+    };
+    const Case cases[] = {
+        {"ours", 300.0, 700.0}, {"single", 800.0, 1200.0}, {"multi", 500.0, 900.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pack);
+        // A, then Space 200 ms later.
+        const auto result = run({"--pack", (folder / c.pack).string(), "--out", out(), "--keys",
+                                 "0,49", "--interval-ms", "200", "--no-spatial"});
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const auto left = split(SampleFixture::read(out()).samples).left;
+        EXPECT_EQ(rms(left, 0, rate / 10), 0.0) << "silent before the first key";
+        EXPECT_NEAR(pitchAt(left, 102), c.keyA, c.keyA * 0.03);
+        EXPECT_NEAR(pitchAt(left, 302), c.space, c.space * 0.03);
     }
 }
 

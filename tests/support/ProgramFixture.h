@@ -86,6 +86,7 @@ inline void ProgramFixture::SetUp() {
     environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", root);
     environment.insert("XDG_CONFIG_HOME", root + "/.config");
+    environment.insert("XDG_DATA_HOME", root + "/.local/share");
     environment.insert("XDG_RUNTIME_DIR", root + "/run");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");

@@ -13,6 +13,7 @@
 #include "Settings/SoundOutputRow.h"
 #include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
 #include "TypingVisualizer/VisualizerThemePicker.h"
@@ -23,6 +24,7 @@
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -56,6 +58,21 @@ QImage drawWholePage(SettingsTabContent& page) {
     QImage image = draw(column);
     column.resize(shown);
     return image;
+}
+
+// Two packs as the list shows them: listing reads their names, not their sounds.
+void writePicturePacks(const QString& folder) {
+    const std::pair<const char*, const char*> packs[] = {
+        {"cream", R"({"name": "Cream Board · Lubed", "key_define_type": "multi", "defines": {}})"},
+        {"ink", R"({"name": "Ink Black, Recorded at Home"})"},
+    };
+    for (const auto& [id, config] : packs) {
+        QDir().mkpath(folder + QLatin1Char('/') + QLatin1String(id));
+        QFile file(folder + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/config.json"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(config);
+        }
+    }
 }
 
 } // namespace
@@ -158,6 +175,33 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     if (!save(drawWholePage(tab), QStringLiteral("settings-preview-keys-held"))) {
+        return {};
+    }
+
+    // The Sound page with two packs, one of them chosen; then a chosen pack that is gone, and an
+    // import that was refused.
+    const QString packsFolder = folder.filePath(QStringLiteral("packs"));
+    writePicturePacks(packsFolder);
+    SoundPackLibrary library(packsFolder.toStdString());
+    settings.setSelectedSoundPack(QStringLiteral("cream"));
+    view.hide(); // the page the request below opens is this one's
+
+    SettingsView packsView(settings, permissions, &library);
+    packsView.setAttribute(Qt::WA_DontShowOnScreen);
+    packsView.show();
+    settings.setRequestedSettingsTab(SettingsTab::sound);
+    QApplication::processEvents();
+    auto& soundPage = static_cast<SettingsTabContent&>(*packsView.tabContent());
+    if (!save(drawWholePage(soundPage), QStringLiteral("settings-sound-packs-whole"))) {
+        return {};
+    }
+    settings.setSelectedSoundPack(QStringLiteral("Old Favourite"));
+    emit library.importFinished(
+        false, {}, {},
+        QObject::tr("Could not add “keyboard.zip”. “config.json” is not valid JSON: unterminated "
+                    "object at character 212."));
+    QApplication::processEvents();
+    if (!save(drawWholePage(soundPage), QStringLiteral("settings-sound-packs-gone-whole"))) {
         return {};
     }
 

@@ -4,6 +4,7 @@
 #include "Core/AppSettings.h"
 #include "MenuBar/MenuBarView.h"
 #include "Permissions/PermissionManager.h"
+#include "Sound/SoundPackLibrary.h"
 #include "platform/appearance/DesktopColorScheme.h"
 #include "platform/paths/ResourceDirectory.h"
 #include "platform/permissions/InputAccess.h"
@@ -13,7 +14,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -104,6 +107,18 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
     SettingsStore store(home.filePath(QStringLiteral("settings.json")));
     AppSettings settings(store);
     settings.setEnableVisualizer(true);
+    // Two of the user's sound packs end the switches; listing reads only their names.
+    for (const auto& [id, name] : {std::pair{"cream", "Cream Board · Lubed"},
+                                   std::pair{"ink", "Ink Black, Recorded at Home"}}) {
+        QDir().mkpath(home.filePath(QStringLiteral("packs/%1").arg(QLatin1String(id))));
+        QFile config(home.filePath(QStringLiteral("packs/%1/config.json").arg(QLatin1String(id))));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(
+                QStringLiteral("{\"name\": \"%1\"}").arg(QString::fromUtf8(name)).toUtf8());
+        }
+    }
+    SoundPackLibrary packs(home.filePath(QStringLiteral("packs")).toStdString());
+    settings.setSelectedSoundPack(QStringLiteral("cream"));
     PictureInputAccess access;
     ApplicationActivationMonitor activations(false);
     PermissionManager permissions(access, activations);
@@ -118,7 +133,7 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
     }
     for (const auto& [name, scheme] : looks) {
         DesktopColorScheme::shared().setOverride(scheme);
-        MenuBarView view(settings, permissions);
+        MenuBarView view(settings, permissions, &packs);
         QSystemTrayIcon icon(trayIcon());
         icon.setContextMenu(view.menu());
         icon.show();

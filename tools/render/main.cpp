@@ -6,6 +6,7 @@
 #include "Core/SoundProfileID.h"
 #include "Sound/KeyCodeMapper.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackDecoder.h"
 #include "Sound/SoundProfile.h"
 #include "platform/audio/AudioFileReader.h"
 #include "platform/audio/WaveFileWriter.h"
@@ -31,11 +32,13 @@ constexpr int usageError = 2;
 constexpr int failure = 1;
 
 const char* const usage =
-    "usage: tastolino-render --profile ID --out FILE.wav [--keys 40,49,36 | --text \"hello\"]\n"
+    "usage: tastolino-render (--profile ID | --pack DIR) --out FILE.wav\n"
+    "                        [--keys 40,49,36 | --text \"hello\"]\n"
     "                        [--interval-ms 120] [--no-spatial] [--volume 0.8] [--preview]\n"
     "\n"
     "Plays keys through Tastolino's sound engine and writes a 48 kHz stereo 16-bit WAV file.\n"
     "  --profile ID       sound profile identifier\n"
+    "  --pack DIR         a sound pack's folder (our layout or a config.json) instead\n"
     "  --out FILE         the WAV file to write\n"
     "  --keys LIST        virtual key codes, decimal, separated by commas\n"
     "  --text TEXT        characters typed on a US layout (newline is Return)\n"
@@ -46,6 +49,7 @@ const char* const usage =
 
 struct Options {
     std::string profile;
+    std::string pack;
     std::string out;
     std::optional<std::string> keys;
     std::optional<std::string> text;
@@ -100,6 +104,8 @@ Options parse(int argc, char** argv) {
         }
         if (arg == "--profile") {
             options.profile = value();
+        } else if (arg == "--pack") {
+            options.pack = value();
         } else if (arg == "--out") {
             options.out = value();
         } else if (arg == "--keys") {
@@ -123,8 +129,8 @@ Options parse(int argc, char** argv) {
             throw UsageError{"unknown option '" + std::string(args[i]) + "'"};
         }
     }
-    if (options.profile.empty()) {
-        throw UsageError{"--profile is required"};
+    if (options.profile.empty() == options.pack.empty()) {
+        throw UsageError{"give either --profile or --pack"};
     }
     if (options.out.empty()) {
         throw UsageError{"--out is required"};
@@ -260,19 +266,27 @@ int main(int argc, char** argv) {
         std::cerr << "tastolino-render: " << error.message << "\n\n" << usage;
         return usageError;
     }
-    const auto profile = SoundProfileID::fromRawValue(options.profile);
+    const auto profile = options.pack.empty() ? SoundProfileID::fromRawValue(options.profile)
+                                              : SoundProfileID(SoundProfileID::default_);
     if (!profile) {
         std::cerr << "tastolino-render: unknown profile '" << options.profile
                   << "'; valid identifiers:\n"
                   << validProfiles();
         return usageError;
     }
-    if (!hasSamples(*profile)) {
+    if (!options.pack.empty()) {
+        // Checked here for its message; the engine decodes it again on its loader thread.
+        QString error;
+        if (!SoundPackDecoder::load(options.pack, error)) {
+            std::cerr << "tastolino-render: " << options.pack << ": " << error.toStdString()
+                      << '\n';
+            return failure;
+        }
+    } else if (!hasSamples(*profile)) {
         std::cerr << "tastolino-render: no sample files for profile '" << options.profile << "' in "
                   << (ResourceDirectory::path() / "Sounds").string() << '\n';
         return failure;
-    }
-    if (!samplesLoadFor(*profile, codes, options.preview)) {
+    } else if (!samplesLoadFor(*profile, codes, options.preview)) {
         return failure;
     }
 
@@ -286,7 +300,11 @@ int main(int argc, char** argv) {
     auto engine = SoundEngine::makeLoopback(ResourceDirectory::path(), sampleRate);
     engine->setOutputVolume(options.volume);
     engine->setSpatialAudioEnabled(options.spatial);
-    engine->reloadProfile(*profile);
+    if (options.pack.empty()) {
+        engine->reloadProfile(*profile);
+    } else {
+        engine->reloadSoundPack(options.pack, *profile);
+    }
     engine->waitUntilProfileLoaded();
 
     std::vector<float> buffer;

@@ -79,17 +79,20 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
         int descriptor;
         ~DescriptorCloser() { ::close(descriptor); }
     } descriptorCloser{descriptor};
+    return readDescriptor(descriptor, Limits{}).sample;
+}
 
+Outcome readDescriptor(int descriptor, const Limits& limits) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        return std::nullopt;
+        return {std::nullopt, Failure::unsupported};
     }
     Source source{descriptor, static_cast<sf_count_t>(status.st_size)};
     SF_VIRTUAL_IO io{&sourceLength, &sourceSeek, &sourceRead, &sourceWrite, &sourceTell};
     SF_INFO info{};
     SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &info, &source);
     if (handle == nullptr) {
-        return std::nullopt;
+        return {std::nullopt, Failure::unsupported};
     }
     struct Closer {
         SNDFILE* handle;
@@ -97,9 +100,20 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
     } closer{handle};
 
     if (info.channels <= 0 || info.channels > maximumChannels ||
-        info.samplerate < minimumSampleRate || info.samplerate > maximumSampleRate ||
-        info.frames <= 0 || info.frames > sf_count_t{maximumSeconds} * info.samplerate) {
-        return std::nullopt;
+        info.samplerate < minimumSampleRate || info.samplerate > maximumSampleRate) {
+        return {std::nullopt, Failure::badFormat};
+    }
+    const double seconds = static_cast<double>(info.frames) / info.samplerate;
+    if (info.frames <= 0) {
+        return {std::nullopt, Failure::empty, 0.0};
+    }
+    if (seconds > limits.maximumSeconds || info.frames > sf_count_t{UINT32_MAX}) {
+        return {std::nullopt, Failure::tooLong, seconds};
+    }
+    const auto sampleCount =
+        static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels);
+    if (sampleCount > limits.maximumDecodedBytes / sizeof(float)) {
+        return {std::nullopt, Failure::tooLarge, seconds};
     }
 
     DecodedSample sample;
@@ -107,16 +121,26 @@ std::optional<DecodedSample> read(const std::filesystem::path& file) {
     sample.sampleRate = info.samplerate;
     sample.frameCount = static_cast<std::uint32_t>(info.frames);
     try {
-        sample.samples.resize(static_cast<std::size_t>(info.frames) *
-                              static_cast<std::size_t>(info.channels));
+        sample.samples.resize(sampleCount);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return {std::nullopt, Failure::tooLarge, seconds};
     }
     // A file that ends before its declared length is damaged; it is not played in part.
     if (sf_readf_float(handle, sample.samples.data(), info.frames) != info.frames) {
-        return std::nullopt;
+        return {std::nullopt, Failure::damaged, seconds};
     }
-    return sample;
+    return {std::move(sample), Failure::none, seconds};
+}
+
+Outcome readBelow(const std::filesystem::path& root, const std::string& relative,
+                  const Limits& limits, FolderTree::Result& opened) {
+    const int descriptor = FolderTree::openRegularFileBelow(root, relative, opened);
+    if (descriptor < 0) {
+        return {};
+    }
+    Outcome outcome = readDescriptor(descriptor, limits);
+    ::close(descriptor);
+    return outcome;
 }
 
 } // namespace AudioFileReader

@@ -1,0 +1,294 @@
+#include "Sound/SoundPackDecoder.h"
+
+#include "platform/audio/AudioFileReader.h"
+#include "platform/files/FolderTree.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace SoundPackDecoder {
+namespace {
+
+// A slice may reach this far past the end of its file: lengths in whole milliseconds round.
+constexpr double sliceEndToleranceMs = 1.0;
+constexpr int silenceRate = 48000;
+
+QString text(const char* source) {
+    return QCoreApplication::translate("SoundPack", source);
+}
+
+QString quoted(const std::string& name) {
+    return QString::fromStdString(name);
+}
+
+QString seconds(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+QString tooMuchAudio() {
+    return text("The pack's sounds take more than %1 MB once decoded; a pack may take at most "
+                "%1 MB.")
+        .arg(maximumDecodedBytes >> 20);
+}
+
+class Decoder {
+public:
+    Decoder(const std::filesystem::path& folder, QString& error) : folder_(folder), error_(error) {}
+
+    // One whole file of the pack, within the seconds given and what is left of the pack's budget.
+    std::optional<DecodedSample> file(const std::string& name, double maximumSeconds) {
+        AudioFileReader::Limits limits;
+        limits.maximumSeconds = maximumSeconds;
+        limits.maximumDecodedBytes = maximumDecodedBytes - used_;
+        FolderTree::Result opened;
+        auto outcome = AudioFileReader::readBelow(folder_, name, limits, opened);
+        if (!opened) {
+            error_ = openError(name, opened.failure);
+            return std::nullopt;
+        }
+        if (!outcome.sample) {
+            error_ = decodeError(name, outcome);
+            return std::nullopt;
+        }
+        used_ += outcome.sample->samples.size() * sizeof(float);
+        return std::move(outcome.sample);
+    }
+
+    // Counts audio kept apart from the files decoded (the slices of a one-file pack).
+    bool keep(std::size_t bytes) {
+        if (bytes > maximumDecodedBytes - used_) {
+            error_ = tooMuchAudio();
+            return false;
+        }
+        used_ += bytes;
+        return true;
+    }
+    void release(std::size_t bytes) { used_ -= std::min(bytes, used_); }
+
+private:
+    static QString openError(const std::string& name, FolderTree::Failure failure) {
+        switch (failure) {
+        case FolderTree::Failure::badName:
+            return text("“config.json” names “%1”, which lies outside the pack.").arg(quoted(name));
+        case FolderTree::Failure::missing:
+            return text("“config.json” names “%1”, which is not in the pack.").arg(quoted(name));
+        case FolderTree::Failure::link:
+            return text("“%1” is a link; a pack holds its files themselves.").arg(quoted(name));
+        case FolderTree::Failure::notRegularFile:
+            return text("“%1” is not a regular file.").arg(quoted(name));
+        default:
+            return text("“%1” cannot be read.").arg(quoted(name));
+        }
+    }
+
+    static QString decodeError(const std::string& name, const AudioFileReader::Outcome& outcome) {
+        using AudioFileReader::Failure;
+        switch (outcome.failure) {
+        case Failure::badFormat:
+            return text("“%1” has more than two channels, or a sample rate outside 8 to 192 kHz.")
+                .arg(quoted(name));
+        case Failure::empty:
+            return text("“%1” holds no sound.").arg(quoted(name));
+        case Failure::tooLong:
+            return text("“%1” lasts %2 s; a sound may last at most %3 s.")
+                .arg(quoted(name), seconds(outcome.seconds))
+                .arg(maximumSecondsPerSound);
+        case Failure::tooLarge:
+            return tooMuchAudio();
+        case Failure::damaged:
+            return text("“%1” is damaged: it ends before its header says it does.")
+                .arg(quoted(name));
+        default:
+            return text("“%1” is not an audio file Tastolino can read (WAV, FLAC, Ogg Vorbis, "
+                        "Opus or MP3).")
+                .arg(quoted(name));
+        }
+    }
+
+    const std::filesystem::path& folder_;
+    QString& error_;
+    std::size_t used_ = 0;
+};
+
+DecodedSample slice(const DecodedSample& whole, std::uint32_t first, std::uint32_t frames) {
+    DecodedSample part;
+    part.channels = whole.channels;
+    part.sampleRate = whole.sampleRate;
+    part.frameCount = frames;
+    const auto channels = static_cast<std::size_t>(whole.channels);
+    const auto begin = whole.samples.begin() + static_cast<std::ptrdiff_t>(first * channels);
+    part.samples.assign(begin, begin + static_cast<std::ptrdiff_t>(frames * channels));
+    return part;
+}
+
+bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content) {
+    for (std::size_t category = 0; category < manifest.categoryFiles.size(); ++category) {
+        for (const auto& name : manifest.categoryFiles[category]) {
+            auto sample = decoder.file(name, maximumSecondsPerSound);
+            if (!sample) {
+                return false;
+            }
+            content.categorySamples[category].push_back(
+                static_cast<std::uint32_t>(content.samples.size()));
+            content.samples.push_back(std::move(*sample));
+        }
+    }
+    std::vector<std::uint32_t> fallback = content.categorySamples[0];
+    if (fallback.empty()) {
+        for (std::uint32_t i = 0; i < content.samples.size(); ++i) {
+            fallback.push_back(i);
+        }
+    }
+    for (auto& list : content.categorySamples) {
+        if (list.empty()) {
+            list = fallback;
+        }
+    }
+    return true;
+}
+
+// One sound per distinct file ("multi") or slice ("single").
+bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content,
+                   QString& error) {
+    std::optional<DecodedSample> whole;
+    if (manifest.layout == SoundPackManifest::Layout::single) {
+        // The whole file may run past a sound's length; only its slices are held to it.
+        whole = decoder.file(manifest.soundFile, std::numeric_limits<double>::infinity());
+        if (!whole) {
+            return false;
+        }
+    }
+
+    std::map<std::string, std::uint32_t> byFile;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> bySlice;
+    std::vector<std::uint32_t> uses;
+    // A key that must stay silent plays this; the engine has no other way to keep a key from
+    // its category's sound.
+    constexpr std::uint32_t silence = UINT32_MAX;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> keys;
+    for (const auto& define : manifest.defines) {
+        if (define.silent) {
+            if (define.keyCode) {
+                keys.emplace_back(*define.keyCode, silence);
+            }
+            continue;
+        }
+        std::uint32_t index = 0;
+        if (whole) {
+            const QString key = QString::number(define.scanCode);
+            if (define.durationMs > maximumSecondsPerSound * 1000.0) {
+                error = text("“config.json”: the sound of key %1 lasts %2 s; a sound may last at "
+                             "most %3 s.")
+                            .arg(key, seconds(define.durationMs / 1000.0))
+                            .arg(maximumSecondsPerSound);
+                return false;
+            }
+            const double fileMs = 1000.0 * whole->frameCount / whole->sampleRate;
+            if (define.startMs + define.durationMs > fileMs + sliceEndToleranceMs) {
+                error = text("“config.json”: the sound of key %1 (%2 ms from %3 ms) runs past the "
+                             "end of “%4”, which lasts %5 ms.")
+                            .arg(key)
+                            .arg(std::lround(define.durationMs))
+                            .arg(std::lround(define.startMs))
+                            .arg(quoted(manifest.soundFile))
+                            .arg(std::lround(fileMs));
+                return false;
+            }
+            const auto rate = static_cast<double>(whole->sampleRate);
+            const double start = std::round(define.startMs * rate / 1000.0);
+            if (start >= whole->frameCount) {
+                error = text("“config.json”: the sound of key %1 starts at the end of “%2”.")
+                            .arg(key, quoted(manifest.soundFile));
+                return false;
+            }
+            const auto first = static_cast<std::uint32_t>(start);
+            const auto frames = static_cast<std::uint32_t>(
+                std::clamp(std::round(define.durationMs * rate / 1000.0), 1.0,
+                           static_cast<double>(whole->frameCount - first)));
+            const auto [found, added] = bySlice.try_emplace(
+                std::make_pair(first, frames), static_cast<std::uint32_t>(content.samples.size()));
+            if (added) {
+                if (!decoder.keep(std::size_t{frames} * static_cast<std::size_t>(whole->channels) *
+                                  sizeof(float))) {
+                    return false;
+                }
+                content.samples.push_back(slice(*whole, first, frames));
+                uses.push_back(0);
+            }
+            index = found->second;
+        } else {
+            const auto [found, added] =
+                byFile.try_emplace(define.file, static_cast<std::uint32_t>(content.samples.size()));
+            if (added) {
+                auto sample = decoder.file(define.file, maximumSecondsPerSound);
+                if (!sample) {
+                    return false;
+                }
+                content.samples.push_back(std::move(*sample));
+                uses.push_back(0);
+            }
+            index = found->second;
+        }
+        ++uses[index];
+        if (define.keyCode) {
+            keys.emplace_back(*define.keyCode, index);
+        }
+    }
+    if (whole) {
+        decoder.release(whole->samples.size() * sizeof(float));
+    }
+
+    // Entries come by ascending key code, so a sound's first use is its lowest code: on equal
+    // counts the earlier index wins.
+    std::uint32_t common = 0;
+    for (std::uint32_t i = 1; i < uses.size(); ++i) {
+        if (uses[i] > uses[common]) {
+            common = i;
+        }
+    }
+    for (auto& list : content.categorySamples) {
+        list = {common};
+    }
+    std::optional<std::uint32_t> silent;
+    for (const auto& [keyCode, sample] : keys) {
+        if (sample != silence) {
+            content.keySamples[keyCode] = sample;
+            continue;
+        }
+        if (!silent) {
+            DecodedSample quiet;
+            quiet.channels = 1;
+            quiet.sampleRate = silenceRate;
+            quiet.frameCount = silenceRate / 1000;
+            quiet.samples.assign(quiet.frameCount, 0.0f);
+            silent = static_cast<std::uint32_t>(content.samples.size());
+            content.samples.push_back(std::move(quiet));
+        }
+        content.keySamples[keyCode] = *silent;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Loaded> load(const std::filesystem::path& folder, QString& error) {
+    auto manifest = SoundPackManifest::read(folder, error);
+    if (!manifest) {
+        return std::nullopt;
+    }
+    Loaded loaded{std::move(*manifest), {}};
+    Decoder decoder(folder, error);
+    const bool ok = loaded.manifest.layout == SoundPackManifest::Layout::ours
+                        ? loadOurs(loaded.manifest, decoder, loaded.content)
+                        : loadCommunity(loaded.manifest, decoder, loaded.content, error);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return loaded;
+}
+
+} // namespace SoundPackDecoder
