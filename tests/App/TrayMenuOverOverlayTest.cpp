@@ -5,6 +5,7 @@
 #include "MenuBar/MenuBarView.h"
 #include "Permissions/PermissionManager.h"
 #include "Sound/SoundEngine.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/TypingVisualizer.h"
 #include "platform/screens/QtScreenEnvironment.h"
@@ -62,7 +63,10 @@ TEST(TrayMenuOverOverlay, OpeningTheMenuLeavesTheOverlayBelowItAndTheProfileAlon
     std::unique_ptr<SoundEngine> engine = SoundEngine::makeLoopback(resources.path());
     KeyEventRouter router(*engine, visualizer);
     KeyboardEventMonitor monitor(router, [] { return false; });
-    SettingsServiceCoordinator coordinator(settings, permissions, *engine, monitor, visualizer);
+    TemporaryDirectory packsFolder;
+    SoundPackLibrary soundPacks{packsFolder.path()};
+    SettingsServiceCoordinator coordinator(settings, permissions, *engine, soundPacks, monitor,
+                                           visualizer);
     MenuBarView menuBar(settings, permissions);
     coordinator.start();
     runEventsFor(50ms);

@@ -377,7 +377,7 @@ TEST_F(SoundEngineSoundServer, AnEngineGoesAwayCleanlyWhileItsSoundsPlay) {
 }
 
 // A sample made in memory: a steady tone at a level of its own.
-DecodedSample tone(double pitch, double seconds, float level) {
+DecodedSample steadyTone(double pitch, double seconds, float level) {
     DecodedSample sample;
     sample.channels = 1;
     sample.sampleRate = recordingRate;
@@ -397,7 +397,7 @@ TEST_F(SoundEngineSoundServer, AKeyPressedWhileSoundsPlayIsNotQueuedBehindThem) 
     engine->setSpatialAudioEnabled(false);
     // Normal keys take turns: a long quiet hum, then a short loud beep.
     SoundContent content;
-    content.samples = {tone(300.0, 2.0, 0.04f), tone(1000.0, 0.2, 0.6f)};
+    content.samples = {steadyTone(300.0, 2.0, 0.04f), steadyTone(1000.0, 0.2, 0.6f)};
     content.categorySamples[static_cast<std::size_t>(KeyCategory::normal)] = {0, 1};
     engine->reloadContent([&] { return content; });
     ASSERT_TRUE(engine->waitUntilProfileLoaded());
