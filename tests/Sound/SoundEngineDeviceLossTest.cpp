@@ -161,6 +161,9 @@ TEST(SoundEngineDeviceLoss, ReopeningRacesReloadsAndSpatialSwitches) {
     }
     running = false;
     presser.join();
+    // The last reload opens the device from the loader thread, and opening the pipe waits for a
+    // reader: it must be done while the listener is still there.
+    EXPECT_TRUE(engine.waitUntilProfileLoaded());
 
     EXPECT_GT(losses, 3);
     EXPECT_GT(presses.load(), losses);

@@ -34,6 +34,8 @@ bool AudioOutput::isRunning() const {
     if (serverOutput_.load(std::memory_order_acquire)) {
         return serverConnected_.load(std::memory_order_acquire);
     }
+    // Held while the device is asked, so that close() on another thread cannot free it meanwhile.
+    std::lock_guard guard(deviceLock_);
     const OpenALDeviceStream* device = deviceOutput_.load(std::memory_order_acquire);
     return device != nullptr && device->isConnected();
 }
@@ -95,9 +97,15 @@ bool AudioOutput::open() {
 void AudioOutput::close() {
     // First: no frame is asked for after the streams are gone.
     serverOutput_.store(false, std::memory_order_release);
-    deviceOutput_.store(nullptr, std::memory_order_release);
+    std::unique_ptr<OpenALDeviceStream> device;
+    {
+        std::lock_guard guard(deviceLock_);
+        deviceOutput_.store(nullptr, std::memory_order_release);
+        device = std::move(device_);
+    }
     stream_.reset();
-    device_.reset();
+    // Closing a device takes a while; isRunning() does not wait for it.
+    device.reset();
 }
 
 void AudioOutput::wake(std::int64_t frames) {

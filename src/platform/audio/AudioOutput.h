@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -93,6 +94,8 @@ private:
     std::atomic<bool> serverOutput_{false};
     std::atomic<bool> serverConnected_{false};
     std::atomic<OpenALDeviceStream*> deviceOutput_{nullptr};
+    // Keeps the device that isRunning() asks from being closed under it.
+    mutable std::mutex deviceLock_;
     // Set once a server carried the output.
     bool serverSeen_ = false;
     std::string outputDevice_;
