@@ -92,6 +92,12 @@ inline void ProgramFixture::SetUp() {
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("ALSOFT_CONF");
     environment.remove("TASTOLINO_TRAY_WAIT_MS");
+    // Without a session bus, one that cannot be reached rather than none: with no address libdbus
+    // forks to autolaunch a bus, and under AddressSanitizer that child can hang, holding the
+    // program's first event loop (and a quit) with it.
+    if (!environment.contains("DBUS_SESSION_BUS_ADDRESS")) {
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/run/no-bus");
+    }
     // The sound goes to OpenAL's wave driver, not to a sound server this machine may run.
     environment.insert("PULSE_SERVER", "unix:" + root + "/run/no-server");
     settingsPath = root + "/.config/tastolino/settings.json";

@@ -98,7 +98,8 @@ SystemInputAccess::~SystemInputAccess() {
     // cannot be stopped from here; it is left to finish rather than waited for.
     prompt_->disconnect();
     prompt_->kill();
-    if (!prompt_->waitForFinished(500)) {
+    // One that never started (no pkexec) is not running either once that has been heard.
+    if (!prompt_->waitForFinished(500) && prompt_->state() != QProcess::NotRunning) {
         (void)prompt_.release();
     }
 }
