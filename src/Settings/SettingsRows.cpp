@@ -136,6 +136,23 @@ void QuickHotkeyRow::paintEvent(QPaintEvent*) {
                      withOpacity(palette.separator, dividerOpacity));
 }
 
+namespace {
+
+// The rows of the profile list stand close together: the one with keyboard focus is tinted and
+// ringed inside its edge.
+void paintListRowFocus(QPainter& painter, const QWidget& row, const Palette& palette) {
+    if (!KeyboardFocusRing::isShown(&row)) {
+        return;
+    }
+    const QRectF box = QRectF(row.rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const QPainterPath shape =
+        ContinuousCorners::roundedRect(box, SwitchProfileRow::focusCornerRadius);
+    painter.fillPath(shape, withOpacity(palette.accent, 0.14));
+    painter.strokePath(shape, QPen(palette.accent, 1.5));
+}
+
+} // namespace
+
 SwitchProfileRow::SwitchProfileRow(SoundProfileID profile, bool isSelected,
                                    std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), profile_(profile), isSelected_(isSelected) {
@@ -184,13 +201,7 @@ void SwitchProfileRow::paintEvent(QPaintEvent*) {
     const Palette palette = Palette::current();
     const double midY = height() / 2.0;
 
-    if (KeyboardFocusRing::isShown(this)) {
-        // The rows stand close together: the focused one is tinted and ringed inside its edge.
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        const QPainterPath shape = ContinuousCorners::roundedRect(box, focusCornerRadius);
-        painter.fillPath(shape, withOpacity(palette.accent, 0.14));
-        painter.strokePath(shape, QPen(palette.accent, 1.5));
-    }
+    paintListRowFocus(painter, *this, palette);
 
     // The menu's swatch, at its own size, centred in its box.
     const QIcon swatch = SwitchSwatchImage::image(profile_);
@@ -327,14 +338,7 @@ void SoundPackRow::paintEvent(QPaintEvent*) {
     const Palette palette = Palette::current();
     const double midY = height() / 2.0;
 
-    if (KeyboardFocusRing::isShown(this)) {
-        // As on the profile rows above it.
-        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        const QPainterPath shape =
-            ContinuousCorners::roundedRect(box, SwitchProfileRow::focusCornerRadius);
-        painter.fillPath(shape, withOpacity(palette.accent, 0.14));
-        painter.strokePath(shape, QPen(palette.accent, 1.5));
-    }
+    paintListRowFocus(painter, *this, palette);
 
     const QIcon swatch = SwitchSwatchImage::soundPackImage();
     const QList<QSize> sizes = swatch.availableSizes();

@@ -1,5 +1,7 @@
 #include "platform/audio/PulseAudioOutputDevices.h"
 
+#include "platform/audio/PulseAudioClient.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <functional>
@@ -18,14 +20,7 @@ public:
             return;
         }
         pa_threaded_mainloop_lock(mainloop_);
-        if (context_ != nullptr) {
-            // Disconnecting cancels the requests still out; no callback reaches this afterwards.
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-            context_ = nullptr;
-        }
+        PulseAudioClient::closeContext(context_);
         pa_threaded_mainloop_unlock(mainloop_);
         pa_threaded_mainloop_stop(mainloop_);
         pa_threaded_mainloop_free(mainloop_);
@@ -41,12 +36,7 @@ public:
             return false;
         }
         pa_threaded_mainloop_set_name(mainloop_, "Tastolino.Outputs");
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Tastolino");
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tastolino");
-        context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_),
-                                                "Tastolino outputs", properties);
-        pa_proplist_free(properties);
+        context_ = PulseAudioClient::newContext(mainloop_, "Tastolino outputs");
         if (context_ == nullptr) {
             return false;
         }
@@ -64,7 +54,7 @@ private:
         case PA_CONTEXT_READY:
             self->ready_ = true;
             pa_context_set_subscribe_callback(context, &Connection::serverEvent, self);
-            dropOperation(
+            PulseAudioClient::dropOperation(
                 pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
             self->requestList();
             break;
@@ -118,12 +108,6 @@ private:
         if (self->listAgain_) {
             self->listAgain_ = false;
             self->requestList();
-        }
-    }
-
-    static void dropOperation(pa_operation* operation) {
-        if (operation != nullptr) {
-            pa_operation_unref(operation);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "platform/audio/PulseAudioStream.h"
 
+#include "platform/audio/PulseAudioClient.h"
+
 #include <pulse/pulseaudio.h>
 #include <sched.h>
 
@@ -39,12 +41,6 @@ public:
 private:
     pa_threaded_mainloop* mainloop_;
 };
-
-void dropOperation(pa_operation* operation) {
-    if (operation != nullptr) {
-        pa_operation_unref(operation);
-    }
-}
 
 // Waits, under the main loop's lock, until the operation finished; the callbacks signal.
 void waitFor(pa_threaded_mainloop* mainloop, pa_operation* operation) {
@@ -115,13 +111,7 @@ PulseAudioStream::~PulseAudioStream() {
             pa_stream_unref(stream_);
             stream_ = nullptr;
         }
-        if (context_ != nullptr) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-            context_ = nullptr;
-        }
+        PulseAudioClient::closeContext(context_);
     }
     pa_threaded_mainloop_stop(mainloop_);
     pa_threaded_mainloop_free(mainloop_);
@@ -133,12 +123,7 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
         return false;
     }
     pa_threaded_mainloop_set_name(mainloop_, "Tastolino.Audio");
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Tastolino");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "tastolino");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop_), "Tastolino",
-                                            properties);
-    pa_proplist_free(properties);
+    context_ = PulseAudioClient::newContext(mainloop_, "Tastolino");
     if (context_ == nullptr) {
         return false;
     }
@@ -193,7 +178,8 @@ bool PulseAudioStream::open(std::chrono::milliseconds timeout) {
         }
     };
     pa_context_set_subscribe_callback(context_, sinkEvent, this);
-    dropOperation(pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
+    PulseAudioClient::dropOperation(
+        pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
     // The sink keeps `sinkLatency`; the queue ahead of it holds up to two requests more (with an
     // adjusted latency the server splits the total so: sink, two requests, sink).
     const std::int64_t sink = frames(options_.sinkLatency);
@@ -284,11 +270,11 @@ void PulseAudioStream::moveToDefaultSink(bool chosenJustNow) {
             return;
         }
         self->returnToDefault_ = false;
-        dropOperation(
+        PulseAudioClient::dropOperation(
             pa_context_move_sink_input_by_name(self->context_, pa_stream_get_index(self->stream_),
                                                info->default_sink_name, nullptr, nullptr));
     };
-    dropOperation(pa_context_get_server_info(context_, defaultSink, this));
+    PulseAudioClient::dropOperation(pa_context_get_server_info(context_, defaultSink, this));
 }
 
 void PulseAudioStream::streamMoved() {
@@ -310,8 +296,8 @@ void PulseAudioStream::moveToChosenSink() {
         return;
     }
     // Fails, harmlessly, while the server does not have it.
-    dropOperation(pa_context_move_sink_input_by_name(context_, pa_stream_get_index(stream_),
-                                                     sink_.c_str(), nullptr, nullptr));
+    PulseAudioClient::dropOperation(pa_context_move_sink_input_by_name(
+        context_, pa_stream_get_index(stream_), sink_.c_str(), nullptr, nullptr));
 }
 
 std::string PulseAudioStream::sinkInUse() const {
@@ -525,10 +511,10 @@ void PulseAudioStream::afterRender(float peak, std::int64_t count) {
 }
 
 void PulseAudioStream::cork(bool corked) {
-    dropOperation(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
+    PulseAudioClient::dropOperation(pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr));
     if (corked) {
         // What is queued is quiet; dropped, it cannot delay the next sound.
-        dropOperation(pa_stream_flush(stream_, nullptr, nullptr));
+        PulseAudioClient::dropOperation(pa_stream_flush(stream_, nullptr, nullptr));
     }
 }
 
