@@ -48,13 +48,20 @@ std::unique_ptr<KeySoundRenderer> KeySoundRenderer::open(int sampleRate, bool sp
     return renderer;
 }
 
+struct KeySoundRenderer::Handles {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
 KeySoundRenderer::KeySoundRenderer(int sampleRate, bool spatial, float reverbBlend)
-    : sampleRate_(sampleRate), spatial_(spatial), reverbBlend_(reverbBlend) {}
+    : sampleRate_(sampleRate), spatial_(spatial), reverbBlend_(reverbBlend),
+      al_(std::make_unique<Handles>()) {}
 
 bool KeySoundRenderer::create() {
-    device_ = alcLoopbackOpenDeviceSOFT(nullptr);
-    if (device_ == nullptr || alcIsRenderFormatSupportedSOFT(device_, sampleRate_, ALC_STEREO_SOFT,
-                                                             ALC_FLOAT_SOFT) != ALC_TRUE) {
+    al_->device = alcLoopbackOpenDeviceSOFT(nullptr);
+    if (al_->device == nullptr ||
+        alcIsRenderFormatSupportedSOFT(al_->device, sampleRate_, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) !=
+            ALC_TRUE) {
         return false;
     }
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
@@ -63,8 +70,8 @@ bool KeySoundRenderer::create() {
                                  // adds voices up and may clip, as a device would.
                                  ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_HRTF_SOFT,
                                  spatial_ ? ALC_TRUE : ALC_FALSE, 0};
-    context_ = alcCreateContext(device_, attributes);
-    if (context_ == nullptr || !makeCurrent()) {
+    al_->context = alcCreateContext(al_->device, attributes);
+    if (al_->context == nullptr || !makeCurrent()) {
         return false;
     }
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -89,7 +96,7 @@ bool KeySoundRenderer::create() {
 }
 
 KeySoundRenderer::~KeySoundRenderer() {
-    if (context_ != nullptr) {
+    if (al_->context != nullptr) {
         if (makeCurrent()) {
             if (reverbSlot_ != 0) {
                 alDeleteAuxiliaryEffectSlots(1, &reverbSlot_);
@@ -98,21 +105,21 @@ KeySoundRenderer::~KeySoundRenderer() {
                 alDeleteEffects(1, &reverbEffect_);
             }
         }
-        OpenALThreadContext::release(context_);
-        alcDestroyContext(context_);
+        OpenALThreadContext::release(al_->context);
+        alcDestroyContext(al_->context);
     }
-    if (device_ != nullptr) {
-        alcCloseDevice(device_);
+    if (al_->device != nullptr) {
+        alcCloseDevice(al_->device);
     }
 }
 
 bool KeySoundRenderer::makeCurrent() const {
-    return OpenALThreadContext::makeCurrent(context_);
+    return OpenALThreadContext::makeCurrent(al_->context);
 }
 
 bool KeySoundRenderer::hrtfActive() const {
     ALCint hrtf = ALC_FALSE;
-    alcGetIntegerv(device_, ALC_HRTF_SOFT, 1, &hrtf);
+    alcGetIntegerv(al_->device, ALC_HRTF_SOFT, 1, &hrtf);
     return hrtf == ALC_TRUE;
 }
 
@@ -182,7 +189,7 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
     while (rendered < longest) {
         const std::size_t at = scratch_.size();
         scratch_.resize(at + std::size_t{2} * chunkFrames);
-        alcRenderSamplesSOFT(device_, scratch_.data() + at, chunkFrames);
+        alcRenderSamplesSOFT(al_->device, scratch_.data() + at, chunkFrames);
         rendered += chunkFrames;
         const float chunkPeak = peakOf(scratch_.data() + at, std::size_t{2} * chunkFrames);
         peak = std::max(peak, chunkPeak);

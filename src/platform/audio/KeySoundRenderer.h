@@ -8,9 +8,6 @@
 #include <optional>
 #include <vector>
 
-struct ALCdevice_struct;
-struct ALCcontext_struct;
-
 // Renders key sounds ahead of time through OpenAL Soft on a loopback device: a sample placed at a
 // point in front of the listener with head-related filtering and a reverb send, or, plain, at the
 // listener's head without either. What comes out is what the device would have mixed for that one
@@ -44,8 +41,11 @@ private:
     const int sampleRate_;
     const bool spatial_;
     const float reverbBlend_;
-    ALCdevice_struct* device_ = nullptr;
-    ALCcontext_struct* context_ = nullptr;
+    // OpenAL's device and context, defined where OpenAL's headers are included: the names of their
+    // types changed in OpenAL Soft 1.20 (ALCdevice_struct became ALCdevice), so no header of ours
+    // declares them.
+    struct Handles;
+    std::unique_ptr<Handles> al_;
     std::uint32_t reverbEffect_ = 0;
     std::uint32_t reverbSlot_ = 0;
     // Reused from one sound to the next: the whole render of one sound, in float.

@@ -35,21 +35,27 @@ std::unique_ptr<OpenALDeviceStream> OpenALDeviceStream::open(MixSource& source) 
     return stream;
 }
 
-OpenALDeviceStream::OpenALDeviceStream(MixSource& source) : mix_(source) {}
+struct OpenALDeviceStream::Handles {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+
+OpenALDeviceStream::OpenALDeviceStream(MixSource& source)
+    : mix_(source), al_(std::make_unique<Handles>()) {}
 
 bool OpenALDeviceStream::create() {
-    device_ = alcOpenDevice(nullptr);
-    if (device_ == nullptr) {
+    al_->device = alcOpenDevice(nullptr);
+    if (al_->device == nullptr) {
         return false;
     }
     // Stereo as mixed: no head-related filtering of what is already rendered.
     const ALCint attributes[] = {ALC_REFRESH, refreshRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
-    context_ = alcCreateContext(device_, attributes);
-    if (context_ == nullptr || !OpenALThreadContext::makeCurrent(context_)) {
+    al_->context = alcCreateContext(al_->device, attributes);
+    if (al_->context == nullptr || !OpenALThreadContext::makeCurrent(al_->context)) {
         return false;
     }
     ALCint frequency = 0;
-    alcGetIntegerv(device_, ALC_FREQUENCY, 1, &frequency);
+    alcGetIntegerv(al_->device, ALC_FREQUENCY, 1, &frequency);
     if (frequency <= 0) {
         return false;
     }
@@ -78,8 +84,8 @@ OpenALDeviceStream::~OpenALDeviceStream() {
         wakeUp_.notify_all();
         thread_.join();
     }
-    if (context_ != nullptr) {
-        if (OpenALThreadContext::makeCurrent(context_)) {
+    if (al_->context != nullptr) {
+        if (OpenALThreadContext::makeCurrent(al_->context)) {
             if (source_ != 0) {
                 alSourceStop(source_);
                 alSourcei(source_, AL_BUFFER, 0);
@@ -87,17 +93,17 @@ OpenALDeviceStream::~OpenALDeviceStream() {
             }
             alDeleteBuffers(3, buffers_);
         }
-        OpenALThreadContext::release(context_);
-        alcDestroyContext(context_);
+        OpenALThreadContext::release(al_->context);
+        alcDestroyContext(al_->context);
     }
-    if (device_ != nullptr) {
-        alcCloseDevice(device_);
+    if (al_->device != nullptr) {
+        alcCloseDevice(al_->device);
     }
 }
 
 bool OpenALDeviceStream::isConnected() const {
     ALCint connected = ALC_FALSE;
-    alcGetIntegerv(device_, ALC_CONNECTED, 1, &connected);
+    alcGetIntegerv(al_->device, ALC_CONNECTED, 1, &connected);
     return connected == ALC_TRUE;
 }
 
@@ -130,7 +136,7 @@ void OpenALDeviceStream::drain() {
 
 void OpenALDeviceStream::run() {
     CurrentThread::setName("Tastolino.Audio");
-    OpenALThreadContext::makeCurrent(context_);
+    OpenALThreadContext::makeCurrent(al_->context);
     const auto period =
         std::chrono::microseconds(std::int64_t{periodFrames_} * 1000000 / std::max(sampleRate_, 1));
     const std::int64_t holdFrames = std::int64_t{sampleRate_} * quietHoldMilliseconds / 1000;
@@ -199,10 +205,10 @@ void OpenALDeviceStream::run() {
 
 std::optional<std::chrono::nanoseconds> OpenALDeviceStream::latency() const {
     // OpenAL Soft 1.19 answers this without listing ALC_SOFT_device_clock among its extensions.
-    alcGetError(device_);
+    alcGetError(al_->device);
     ALCint64SOFT latency = -1;
-    alcGetInteger64vSOFT(device_, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
-    if (alcGetError(device_) != ALC_NO_ERROR || latency < 0) {
+    alcGetInteger64vSOFT(al_->device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
+    if (alcGetError(al_->device) != ALC_NO_ERROR || latency < 0) {
         return std::nullopt;
     }
     const std::int64_t queued = 3 * std::int64_t{periodFrames_} * 1000000000 / sampleRate_;

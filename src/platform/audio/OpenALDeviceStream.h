@@ -11,9 +11,6 @@
 #include <optional>
 #include <thread>
 
-struct ALCdevice_struct;
-struct ALCcontext_struct;
-
 // Plays what a mix source mixes on OpenAL Soft's default device (ALSA, JACK, ...), for
 // systems without a sound server: one stereo source fed with a few short buffers by a thread of
 // its own. That thread sleeps without a timeout while nothing sounds and refills the buffers as
@@ -49,8 +46,11 @@ private:
     void drain();
 
     MixSource& mix_;
-    ALCdevice_struct* device_ = nullptr;
-    ALCcontext_struct* context_ = nullptr;
+    // OpenAL's device and context, defined where OpenAL's headers are included: the names of their
+    // types changed in OpenAL Soft 1.20 (ALCdevice_struct became ALCdevice), so no header of ours
+    // declares them.
+    struct Handles;
+    std::unique_ptr<Handles> al_;
     std::uint32_t source_ = 0;
     std::uint32_t buffers_[3] = {};
     int sampleRate_ = 0;

@@ -21,7 +21,7 @@ struct ThreadContextRelease {
 
 namespace OpenALThreadContext {
 
-bool makeCurrent(ALCcontext_struct* context) {
+bool makeCurrent(ALCcontext* context) {
     if (context == nullptr) {
         return false;
     }
@@ -32,7 +32,7 @@ bool makeCurrent(ALCcontext_struct* context) {
     return true;
 }
 
-void release(ALCcontext_struct* context) {
+void release(ALCcontext* context) {
     if (context != nullptr && alcGetThreadContext() == context) {
         alcSetThreadContext(nullptr);
     }

@@ -101,11 +101,35 @@ struct LayerShellListeners {
         buffer->owner->bufferReleased(buffer);
     }
 
-    static constexpr wl_registry_listener registryListener{global, globalRemove};
-    static constexpr wl_output_listener outputListener{
-        outputGeometry, outputMode, outputDone, outputScale, outputName, outputDescription};
-    static constexpr zwlr_layer_surface_v1_listener layerSurfaceListener{configure, closed};
-    static constexpr wl_buffer_listener bufferListener{release};
+    // Filled member by member: a newer libwayland adds members to these structures, which a
+    // positional list would leave out (and warn about); the versions bound here never send them.
+    static constexpr wl_registry_listener registryListener = [] {
+        wl_registry_listener l{};
+        l.global = global;
+        l.global_remove = globalRemove;
+        return l;
+    }();
+    static constexpr wl_output_listener outputListener = [] {
+        wl_output_listener l{};
+        l.geometry = outputGeometry;
+        l.mode = outputMode;
+        l.done = outputDone;
+        l.scale = outputScale;
+        l.name = outputName;
+        l.description = outputDescription;
+        return l;
+    }();
+    static constexpr zwlr_layer_surface_v1_listener layerSurfaceListener = [] {
+        zwlr_layer_surface_v1_listener l{};
+        l.configure = configure;
+        l.closed = closed;
+        return l;
+    }();
+    static constexpr wl_buffer_listener bufferListener = [] {
+        wl_buffer_listener l{};
+        l.release = release;
+        return l;
+    }();
 };
 
 std::unique_ptr<LayerShellSurface> LayerShellSurface::connect(const QString& nameSpace,

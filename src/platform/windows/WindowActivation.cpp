@@ -84,7 +84,13 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     }
 }
 void globalRemove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registryListener{global, globalRemove};
+// Member by member, so that members a newer libwayland adds stay empty without a warning.
+const wl_registry_listener registryListener = [] {
+    wl_registry_listener l{};
+    l.global = global;
+    l.global_remove = globalRemove;
+    return l;
+}();
 
 void bringToFrontOnWayland(QWindow& window, const QString& token) {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();

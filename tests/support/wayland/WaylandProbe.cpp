@@ -89,12 +89,23 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     }
 }
 void globalRemove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registryListener{global, globalRemove};
+// Listeners are filled member by member: newer libwayland versions add members, which stay empty
+// because the versions bound here never send their events.
+const wl_registry_listener registryListener = [] {
+    wl_registry_listener l{};
+    l.global = global;
+    l.global_remove = globalRemove;
+    return l;
+}();
 
 void ping(void*, xdg_wm_base* base, std::uint32_t serial) {
     xdg_wm_base_pong(base, serial);
 }
-const xdg_wm_base_listener wmBaseListener{ping};
+const xdg_wm_base_listener wmBaseListener = [] {
+    xdg_wm_base_listener l{};
+    l.ping = ping;
+    return l;
+}();
 
 void draw(Probe& p) {
     const int stride = p.width * 4;
@@ -124,7 +135,11 @@ void surfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     draw(p);
 }
-const xdg_surface_listener xdgSurfaceListener{surfaceConfigure};
+const xdg_surface_listener xdgSurfaceListener = [] {
+    xdg_surface_listener l{};
+    l.configure = surfaceConfigure;
+    return l;
+}();
 
 void toplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                        wl_array*) {
@@ -138,7 +153,12 @@ void toplevelClose(void* data, xdg_toplevel*) {
     static_cast<Probe*>(data)->running = false;
 }
 // Bound at version 1: the later events never come.
-const xdg_toplevel_listener toplevelListener{toplevelConfigure, toplevelClose, nullptr, nullptr};
+const xdg_toplevel_listener toplevelListener = [] {
+    xdg_toplevel_listener l{};
+    l.configure = toplevelConfigure;
+    l.close = toplevelClose;
+    return l;
+}();
 
 void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
     close(fd);
@@ -158,8 +178,16 @@ void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t c
 void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                std::uint32_t) {}
 void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener keyboardListener{keymap, keyboardEnter, keyboardLeave,
-                                            key,    modifiers,     repeatInfo};
+const wl_keyboard_listener keyboardListener = [] {
+    wl_keyboard_listener l{};
+    l.keymap = keymap;
+    l.enter = keyboardEnter;
+    l.leave = keyboardLeave;
+    l.key = key;
+    l.modifiers = modifiers;
+    l.repeat_info = repeatInfo;
+    return l;
+}();
 
 void pointerEnter(void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
     auto& p = *static_cast<Probe*>(data);
@@ -185,9 +213,20 @@ void pointerFrame(void*, wl_pointer*) {}
 void pointerAxisSource(void*, wl_pointer*, std::uint32_t) {}
 void pointerAxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
 void pointerAxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-const wl_pointer_listener pointerListener{
-    pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
-    pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
+// The seat is bound at version 5 at most: axis_value120 (8) and later never come.
+const wl_pointer_listener pointerListener = [] {
+    wl_pointer_listener l{};
+    l.enter = pointerEnter;
+    l.leave = pointerLeave;
+    l.motion = pointerMotion;
+    l.button = pointerButton;
+    l.axis = pointerAxis;
+    l.frame = pointerFrame;
+    l.axis_source = pointerAxisSource;
+    l.axis_stop = pointerAxisStop;
+    l.axis_discrete = pointerAxisDiscrete;
+    return l;
+}();
 
 void capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     auto& p = *static_cast<Probe*>(data);
@@ -208,12 +247,21 @@ void capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     }
 }
 void seatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener{capabilities, seatName};
+const wl_seat_listener seatListener = [] {
+    wl_seat_listener l{};
+    l.capabilities = capabilities;
+    l.name = seatName;
+    return l;
+}();
 
 void tokenDone(void* data, xdg_activation_token_v1*, const char* token) {
     static_cast<Probe*>(data)->token = token;
 }
-const xdg_activation_token_v1_listener tokenListener{tokenDone};
+const xdg_activation_token_v1_listener tokenListener = [] {
+    xdg_activation_token_v1_listener l{};
+    l.done = tokenDone;
+    return l;
+}();
 
 int usage() {
     std::fputs("usage: tastolino-wayland-probe window LOG [TITLE [RRGGBB]] | click X Y | token\n",
