@@ -223,7 +223,13 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
 
     // The keyboard's focus ring: on a profile row, and on a cell of each picker.
     view.activateWindow();
+    // A window kept off the screen is never activated by the platform, and focus (with its ring)
+    // goes only to the active window. Qt 6.5 deprecated this call for programs (Qt 7 drops it);
+    // it has no public replacement for a window that is not shown.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(&view);
+    QT_WARNING_POP
     settings.setRequestedSettingsTab(SettingsTab::sound);
     QApplication::processEvents();
     SoundTab& sound = *view.soundTab();
