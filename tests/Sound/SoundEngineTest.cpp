@@ -399,7 +399,7 @@ TEST_F(SoundEngineTest, AKeyWithASampleOfItsOwnPlaysItAndLeavesItsCategorysTurns
     SoundContent content;
     content.samples = {toneSample(300.0, 0.1), toneSample(500.0, 0.1), toneSample(1200.0, 0.1)};
     content.categorySamples[static_cast<std::size_t>(KeyCategory::normal)] = {0, 1};
-    content.keySamples[keyK] = 2;
+    content.keySamples[keyK] = {2};
     for (const bool spatial : {false, true}) {
         SCOPED_TRACE(spatial ? "placed" : "plain");
         start(spatial);
