@@ -125,8 +125,12 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
         }
         const std::size_t sample = pair / bank->placeCount_;
         const Point3D point = spatial ? places[pair % bank->placeCount_] : Point3D{};
-        auto sound = renderer->render(content.samples[sample], point.x, point.y, point.z);
+        auto sound =
+            renderer->render(content.samples[sample], point.x, point.y, point.z, cancelled);
         if (!sound) {
+            if (cancelled && cancelled()) {
+                return nullptr;
+            }
             continue;
         }
         playable[sample] = true;

@@ -41,8 +41,9 @@ public:
     static constexpr int previewHoldMilliseconds = 85;
 
     // Renders the content; nothing once `cancelled` answers true (asked before and between
-    // sounds). A sample that cannot be rendered is left out like one that would not decode. The
-    // renderer comes from `renderers` when given (kept for the next render), else is opened anew.
+    // sounds, and within a sound every few milliseconds of work). A sample that cannot be rendered
+    // is left out like one that would not decode. The renderer comes from `renderers` when given
+    // (kept for the next render), else is opened anew.
     static std::shared_ptr<const SoundBank> render(const SoundContent& content, bool spatial,
                                                    int sampleRate, int voicesPerPool,
                                                    const std::function<bool()>& cancelled,

@@ -133,7 +133,8 @@ void KeySoundRenderer::resetReverb() {
 }
 
 std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sample, float x, float y,
-                                                      float z) {
+                                                      float z,
+                                                      const std::function<bool()>& cancelled) {
     if (!makeCurrent() || sample.frameCount == 0 || sample.sampleRate <= 0 ||
         (sample.channels != 1 && sample.channels != 2) ||
         sample.samples.size() <
@@ -187,6 +188,11 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
     int quietChunks = 0;
     std::int64_t rendered = 0;
     while (rendered < longest) {
+        if (cancelled && cancelled()) {
+            alDeleteSources(1, &source);
+            alDeleteBuffers(1, &buffer);
+            return std::nullopt;
+        }
         const std::size_t at = scratch_.size();
         scratch_.resize(at + std::size_t{2} * chunkFrames);
         alcRenderSamplesSOFT(al_->device, scratch_.data() + at, chunkFrames);

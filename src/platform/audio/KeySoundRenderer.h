@@ -4,6 +4,7 @@
 #include "platform/audio/RenderedSound.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,8 +30,10 @@ public:
     bool hrtfActive() const;
 
     // The sample sounding at (x, y, z) in metres (the listener at the origin, facing negative z);
-    // the point is ignored by a plain renderer. Nothing when the sample cannot be played.
-    std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z);
+    // the point is ignored by a plain renderer. Nothing when the sample cannot be played, or once
+    // `cancelled` (asked between a few milliseconds of work) answers true.
+    std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z,
+                                        const std::function<bool()>& cancelled = {});
 
 private:
     KeySoundRenderer(int sampleRate, bool spatial, float reverbBlend);
