@@ -40,9 +40,9 @@ class Recorder:
         return array.array("h", bytes(self.data[: len(self.data) // 2 * 2]))
 
 
-def onsets(samples, rate, presses, t0, loudness=0.02):
-    """For each press, the time of the first sharp rise after it, or None. A rise goes above
-    `loudness` (full scale 1) and four times the 20 ms before the press."""
+def onsets(samples, rate, presses, t0, loudness=0.02, longest=400):
+    """For each press, the time of the first sharp rise after it within `longest` ms, or None. A
+    rise goes above `loudness` (full scale 1) and four times the 20 ms before the press."""
     window = rate // 1000  # 1 ms
     peaks = [max(abs(v) for v in samples[i:i + window]) / 32768.0
              for i in range(0, len(samples) - window, window)]
@@ -50,8 +50,8 @@ def onsets(samples, rate, presses, t0, loudness=0.02):
     for index, press in enumerate(presses):
         start = int((press - t0 - 0.02) * 1000)
         limit = int((presses[index + 1] - t0 - 0.02) * 1000) if index + 1 < len(presses) else \
-            start + 400
-        limit = min(limit, start + 400, len(peaks))
+            start + longest
+        limit = min(limit, start + longest, len(peaks))
         background = max(peaks[max(0, start - 20):start] or [0.0])
         onset = None
         for w in range(max(0, start), limit):
@@ -74,6 +74,12 @@ class Presser:
 
     def press(self):
         self.process.stdin.write(f"{KEYCODE_A}\n")
+        self.process.stdin.flush()
+        return int(self.process.stdout.readline()) / 1e9
+
+    def chord(self, keycodes):
+        """Presses the keys in order and lets them go; the time the last one was sent."""
+        self.process.stdin.write("+".join(str(code) for code in keycodes) + "\n")
         self.process.stdin.flush()
         return int(self.process.stdout.readline()) / 1e9
 
@@ -126,3 +132,26 @@ def measure_taps(recorder, presser, count, interval, hold, release_loudness=0.00
     presses = [(t - p) * 1000 for t, (p, _) in zip(press_times, taps) if t is not None]
     releases = [(t - r) * 1000 for t, (_, r) in zip(release_times, taps) if t is not None]
     return presses, releases, len(presses), len(releases), count
+
+
+# Control, Alt, Super and Right, or E, in Xvfb's keymap: the next-profile and pause hot keys.
+NEXT_PROFILE_CHORD = (37, 64, 133, 114)
+PAUSE_CHORD = (37, 64, 133, 26)
+
+
+def measure_switches(recorder, presser, count, interval):
+    """Presses the next-profile hot key `count` times `interval` s apart, paused so that the keys
+    themselves make no sound (the preview plays all the same). Returns the time (ms) from each to
+    the first sound after it, its preview, and how many were heard."""
+    presser.chord(PAUSE_CHORD)
+    time.sleep(1.0)
+    times = []
+    for _ in range(count):
+        times.append(presser.chord(NEXT_PROFILE_CHORD))
+        time.sleep(interval)
+    time.sleep(0.3)
+    presser.chord(PAUSE_CHORD)
+    found = onsets(recorder.samples(), recorder.rate, times, recorder.t0,
+                   longest=round(interval * 1000) - 100)
+    latencies = [(t - p) * 1000 for t, p in zip(found, times) if t is not None]
+    return latencies, len(latencies), count
