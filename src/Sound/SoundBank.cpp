@@ -5,7 +5,9 @@
 #include "platform/audio/KeySoundRendererCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -16,12 +18,38 @@ std::size_t slot(KeyCategory category) {
     return static_cast<std::size_t>(category);
 }
 
+// A mono sample as a plain renderer plays it: at the output's rate (resampled linearly where the
+// rates differ), times the renderer's gains.
+std::optional<RenderedSound> plainCopy(const DecodedSample& sample, int rate,
+                                       const KeySoundRenderer::PlainGains& gains) {
+    if (sample.channels != 1 || sample.sampleRate <= 0 || sample.frameCount == 0 ||
+        sample.samples.size() < sample.frameCount) {
+        return std::nullopt;
+    }
+    const double step = static_cast<double>(sample.sampleRate) / rate;
+    const auto frames =
+        static_cast<std::uint32_t>(std::ceil(static_cast<double>(sample.frameCount) / step));
+    std::vector<float> stereo(std::size_t{2} * frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const double at = i * step;
+        const auto first = static_cast<std::size_t>(at);
+        const auto fraction = static_cast<float>(at - static_cast<double>(first));
+        const float a = first < sample.frameCount ? sample.samples[first] : 0.0f;
+        const float b = first + 1 < sample.frameCount ? sample.samples[first + 1] : 0.0f;
+        const float value = a + (b - a) * fraction;
+        stereo[2 * std::size_t{i}] = value * gains.left;
+        stereo[2 * std::size_t{i} + 1] = value * gains.right;
+    }
+    return RenderedSound::encode(stereo.data(), frames);
+}
+
 } // namespace
 
 std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, bool spatial,
                                                    int sampleRate, int voicesPerPool,
                                                    const std::function<bool()>& cancelled,
-                                                   KeySoundRendererCache* renderers) {
+                                                   KeySoundRendererCache* renderers,
+                                                   const KeySoundRenderer::PlainGains* plainGains) {
     auto bank = std::make_shared<SoundBank>();
     bank->spatial_ = spatial;
     bank->sampleRate_ = sampleRate > 0 ? sampleRate : fallbackRate;
@@ -103,11 +131,17 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
     if (cancelled && cancelled()) {
         return nullptr;
     }
+    const bool direct =
+        !spatial && plainGains != nullptr &&
+        std::all_of(content.samples.begin(), content.samples.end(),
+                    [](const DecodedSample& sample) { return sample.channels == 1; });
     // Renderers open even with nothing to render: they tell whether head-related filtering runs.
     std::unique_ptr<KeySoundRenderer> opened;
     KeySoundRenderer* renderer = nullptr;
     const float blend = spatial ? spatialReverbBlend : 0.0f;
-    if (renderers != nullptr) {
+    if (direct) {
+        // No renderer needed.
+    } else if (renderers != nullptr) {
         renderer = renderers->get(bank->sampleRate_, spatial, blend);
     } else {
         opened = KeySoundRenderer::open(bank->sampleRate_, spatial, blend);
@@ -117,7 +151,7 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
     bank->soundByPair_.assign(wanted.size(), -1);
     std::vector<bool> playable(sampleCount, false);
     for (std::size_t pair = 0; pair < wanted.size(); ++pair) {
-        if (!wanted[pair] || renderer == nullptr) {
+        if (!wanted[pair] || (renderer == nullptr && !direct)) {
             continue;
         }
         if (cancelled && cancelled()) {
@@ -125,8 +159,9 @@ std::shared_ptr<const SoundBank> SoundBank::render(const SoundContent& content, 
         }
         const std::size_t sample = pair / bank->placeCount_;
         const Point3D point = spatial ? places[pair % bank->placeCount_] : Point3D{};
-        auto sound =
-            renderer->render(content.samples[sample], point.x, point.y, point.z, cancelled);
+        auto sound = direct ? plainCopy(content.samples[sample], bank->sampleRate_, *plainGains)
+                            : renderer->render(content.samples[sample], point.x, point.y, point.z,
+                                               cancelled);
         if (!sound) {
             if (cancelled && cancelled()) {
                 return nullptr;

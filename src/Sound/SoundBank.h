@@ -3,6 +3,7 @@
 #include "Sound/KeyCategory.h"
 #include "Sound/Point3D.h"
 #include "Sound/SoundContent.h"
+#include "platform/audio/KeySoundRenderer.h"
 #include "platform/audio/RenderedSound.h"
 
 class KeySoundRendererCache;
@@ -43,11 +44,12 @@ public:
     // Renders the content; nothing once `cancelled` answers true (asked before and between
     // sounds, and within a sound every few milliseconds of work). A sample that cannot be rendered
     // is left out like one that would not decode. The renderer comes from `renderers` when given
-    // (kept for the next render), else is opened anew.
-    static std::shared_ptr<const SoundBank> render(const SoundContent& content, bool spatial,
-                                                   int sampleRate, int voicesPerPool,
-                                                   const std::function<bool()>& cancelled,
-                                                   KeySoundRendererCache* renderers = nullptr);
+    // (kept for the next render), else is opened anew. Plain sounds of mono samples are made
+    // without a renderer, at once, when `plainGains` are given (what a plain renderer measured).
+    static std::shared_ptr<const SoundBank>
+    render(const SoundContent& content, bool spatial, int sampleRate, int voicesPerPool,
+           const std::function<bool()>& cancelled, KeySoundRendererCache* renderers = nullptr,
+           const KeySoundRenderer::PlainGains* plainGains = nullptr);
 
     // Every turn: the categories' first, in category order (a category without sounds has an
     // empty one), then those of keys' own presses and releases.

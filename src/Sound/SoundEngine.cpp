@@ -166,6 +166,8 @@ void SoundEngine::runLoader() {
     SoundContent content;
     std::uint64_t contentGeneration = 0;
     std::uint64_t installedProfileGeneration = 0;
+    // What a plain renderer does to a mono sample, once one has been open.
+    std::optional<KeySoundRenderer::PlainGains> plainGains;
 
     // Kept while requests follow each other, closed once all are in.
     KeySoundRendererCache renderers;
@@ -208,8 +210,15 @@ void SoundEngine::runLoader() {
             // Placed sounds take a second or two to render. The plain ones, ready in a few
             // milliseconds, play until they are in: at start, when nothing sounds yet, and after
             // a switch, whose preview comes with the key that asked for it.
-            if (auto plain =
-                    SoundBank::render(content, false, rate, playersPerSample, {}, &renderers)) {
+            if (auto plain = SoundBank::render(content, false, rate, playersPerSample, {},
+                                               &renderers, plainGains ? &*plainGains : nullptr)) {
+                if (!plainGains) {
+                    // Measured once, on the renderer that just made them: every later stand-in
+                    // is made without opening one.
+                    if (auto* renderer = renderers.get(plain->sampleRate(), false, 0.0f)) {
+                        plainGains = renderer->plainGains();
+                    }
+                }
                 installBank(std::move(plain), true);
                 installedProfileGeneration = request.profileGeneration;
                 guard.lock();
@@ -221,10 +230,14 @@ void SoundEngine::runLoader() {
                 guard.unlock();
             }
         }
+        // Plain sounds of samples at the output's rate are the samples times the gains, exactly.
+        const bool atOutputRate =
+            std::all_of(content.samples.begin(), content.samples.end(),
+                        [&](const DecodedSample& sample) { return sample.sampleRate == rate; });
         auto rendered = SoundBank::render(
             content, request.spatial, rate, playersPerSample,
             [&] { return latestGeneration.load(std::memory_order_relaxed) != request.generation; },
-            &renderers);
+            &renderers, plainGains && atOutputRate ? &*plainGains : nullptr);
         if (rendered && request.spatial) {
             hrtfAvailable.store(rendered->hrtfActive(), std::memory_order_relaxed);
         }

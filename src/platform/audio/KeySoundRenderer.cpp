@@ -238,3 +238,25 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
 
     return RenderedSound::encode(scratch_.data(), static_cast<std::uint32_t>(frames));
 }
+
+std::optional<KeySoundRenderer::PlainGains> KeySoundRenderer::plainGains() {
+    if (spatial_) {
+        return std::nullopt;
+    }
+    // A steady level: what comes out in the middle is the gain, away from any start or end.
+    constexpr std::uint32_t frames = 4096;
+    constexpr float level = 0.5f;
+    DecodedSample steady;
+    steady.channels = 1;
+    steady.sampleRate = sampleRate_;
+    steady.frameCount = frames;
+    steady.samples.assign(frames, level);
+    const auto sound = render(steady, 0.0f, 0.0f, 0.0f);
+    if (!sound || sound->frameCount() < frames) {
+        return std::nullopt;
+    }
+    std::vector<float> out(std::size_t{2} * frames, 0.0f);
+    sound->addTo(out.data(), 0, frames, 1.0f);
+    const std::size_t middle = frames / 2;
+    return PlainGains{out[2 * middle] / level, out[2 * middle + 1] / level};
+}

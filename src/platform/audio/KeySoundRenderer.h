@@ -17,6 +17,14 @@
 // One thread at a time; the renderer makes its context that thread's own.
 class KeySoundRenderer {
 public:
+    // What a plain renderer does to a mono sample at its own rate: it multiplies it by these, left
+    // and right. Opening a renderer is slow (OpenAL Soft zeroes megabytes for it), so sounds that
+    // must come at once are made from the sample with them instead.
+    struct PlainGains {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
     // Nothing when OpenAL Soft offers no loopback device at that rate.
     static std::unique_ptr<KeySoundRenderer> open(int sampleRate, bool spatial, float reverbBlend);
 
@@ -34,6 +42,9 @@ public:
     // `cancelled` (asked between a few milliseconds of work) answers true.
     std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z,
                                         const std::function<bool()>& cancelled = {});
+
+    // Measured on a plain renderer; nothing on a spatial one, or when the measurement fails.
+    std::optional<PlainGains> plainGains();
 
 private:
     KeySoundRenderer(int sampleRate, bool spatial, float reverbBlend);
