@@ -38,6 +38,8 @@ public:
         playedAt.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         plays.fetch_add(1, std::memory_order_release);
     }
+    // A key-up's sound takes the same road.
+    void playRelease(std::uint16_t keyCode) override { play(keyCode); }
     void recordKeyDown(std::uint16_t) override {}
     void recordKeyUp(std::uint16_t) override {}
 
@@ -109,6 +111,8 @@ void BM_RecordToPlay(benchmark::State& state) {
     std::vector<double> samples;
     samples.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
+        // Down and up in turn: a key that is down already would only repeat.
+        records[0].value = records[0].value == 1 ? 0 : 1;
         const int before = rig.consumer.plays.load(std::memory_order_acquire);
         const auto written = Clock::now();
         [[maybe_unused]] auto result = ::write(rig.writer, records, sizeof records);

@@ -1,5 +1,5 @@
-// The floor of key-to-ear latency: on each raw key press seen through XInput2, writes a short
-// click straight into PulseAudio through a stream with a 64-frame buffer. Nothing to mix,
+// The floor of key-to-ear latency: on each raw key press and release seen through XInput2, writes
+// a short click straight into PulseAudio through a stream with a 64-frame buffer. Nothing to mix,
 // nothing queued ahead: what is left is the X server, the event delivery and the sound server.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -35,6 +35,7 @@ int main() {
     }
     unsigned char maskBits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(maskBits, XI_RawKeyPress);
+    XISetMask(maskBits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, sizeof maskBits, maskBits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     XFlush(display);
@@ -51,7 +52,8 @@ int main() {
         XNextEvent(display, &xevent);
         if (xevent.xcookie.type == GenericEvent && xevent.xcookie.extension == opcode &&
             XGetEventData(display, &xevent.xcookie)) {
-            if (xevent.xcookie.evtype == XI_RawKeyPress) {
+            if (xevent.xcookie.evtype == XI_RawKeyPress ||
+                xevent.xcookie.evtype == XI_RawKeyRelease) {
                 pa_simple_write(stream, click.data(), click.size() * sizeof(std::int16_t), &error);
             }
             XFreeEventData(display, &xevent.xcookie);

@@ -10,6 +10,10 @@ void KeyEventRouter::play(std::uint16_t keyCode) {
     soundEngine_.play(keyCode);
 }
 
+void KeyEventRouter::playRelease(std::uint16_t keyCode) {
+    soundEngine_.playRelease(keyCode);
+}
+
 void KeyEventRouter::recordKeyDown(std::uint16_t keyCode) {
     visualizer_.recordKeyDown(keyCode);
 }

@@ -117,6 +117,8 @@ void KeyboardEventMonitor::runEventTap(const std::shared_ptr<TapThread>& thread)
         // Treated like a source that cannot be opened: the next start() tries again.
     }
 
+    // Whatever was down when the last thread ended came up unseen.
+    heldKeys.reset();
     if (source) {
         {
             // Published under the lock that stop() reads it under: a stop either comes before
@@ -152,6 +154,16 @@ void KeyboardEventMonitor::runEventTap(const std::shared_ptr<TapThread>& thread)
     thread->finished.notify_all();
 }
 
+bool KeyboardEventMonitor::setHeld(std::uint16_t keyCode, bool down) {
+    if (keyCode >= heldKeys.size()) {
+        // Beyond the key tables (no source reports such a code): every event counts.
+        return !down;
+    }
+    const bool was = heldKeys[keyCode];
+    heldKeys[keyCode] = down;
+    return was;
+}
+
 void KeyboardEventMonitor::handleEvent(KeyEventType type, std::uint16_t keyCode, void* userInfo) {
     auto* monitor = static_cast<KeyboardEventMonitor*>(userInfo);
     if (!monitor || !monitor->isMonitoringActive()) {
@@ -161,12 +173,20 @@ void KeyboardEventMonitor::handleEvent(KeyEventType type, std::uint16_t keyCode,
     const bool records = monitor->deliversKeyRecords.load(std::memory_order_relaxed);
     switch (type) {
     case KeyEventType::keyDown:
-        monitor->consumer.play(keyCode);
+    case KeyEventType::keyRepeat:
+        // A key that is down already repeats: it stays lit and makes no new sound.
+        if (type == KeyEventType::keyDown && !monitor->setHeld(keyCode, true)) {
+            monitor->consumer.play(keyCode);
+        }
         if (records) {
             monitor->keyRecords.post(keyCode, true);
         }
         break;
     case KeyEventType::keyUp:
+        // Only a key heard going down comes up with a sound: not one held since before the start.
+        if (monitor->setHeld(keyCode, false)) {
+            monitor->consumer.playRelease(keyCode);
+        }
         if (records) {
             monitor->keyRecords.post(keyCode, false);
         }

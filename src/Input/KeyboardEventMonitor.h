@@ -1,20 +1,23 @@
 #pragma once
 
+#include "Core/VirtualKeyCode.h"
 #include "Input/KeyEventConsumer.h"
 #include "Input/KeyRecordPoster.h"
 #include "platform/input/KeyEventSource.h"
 #include "platform/input/SystemKeyEventSource.h"
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 // The program's only source of system-wide key presses. While started it listens on a thread of
-// its own, "Zumvex.EventTap", and hands each key-down to the sound engine right there and each
-// key-down and key-up to the typing visualizer on the main thread. It never changes, delays or
-// swallows an event, and reads nothing from it but the key code and its direction.
+// its own, "Zumvex.EventTap", and hands each key-down and key-up to the sound engine right there
+// (a held key's repeats make no sound, and a key-up sounds only for a key seen going down) and
+// each key-down, repeat and key-up to the typing visualizer on the main thread. It never changes,
+// delays or swallows an event, and reads nothing from it but the key code and its direction.
 //
 // setMonitoringActive(), start() and stop() are called on the main thread only.
 class KeyboardEventMonitor {
@@ -56,6 +59,8 @@ private:
     void waitForTapThreadToFinish();
     static void waitForThreadToFinish(const std::shared_ptr<TapThread>& thread);
     static void handleEvent(KeyEventType type, std::uint16_t keyCode, void* userInfo);
+    // On the tap thread: notes the key down or up; whether it was down before.
+    bool setHeld(std::uint16_t keyCode, bool down);
 
     std::shared_ptr<TapThread> tapThread;
     // The running thread's source, published once it is open; stop() wakes it.
@@ -64,6 +69,8 @@ private:
     std::mutex stateLock;
     bool monitoringActive = false;
     std::atomic<bool> deliversKeyRecords{true};
+    // The keys the tap thread has seen go down and not yet up; its own, reset as it starts.
+    std::bitset<VirtualKeyCode::tableSize> heldKeys;
 
     KeyEventConsumer& consumer;
     KeyRecordPoster keyRecords;

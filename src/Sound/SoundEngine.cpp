@@ -1,17 +1,20 @@
 #include "Sound/SoundEngine.h"
 
 #include "Core/SharedInstance.h"
+#include "Core/VirtualKeyCode.h"
 #include "Sound/KeyCodeMapper.h"
 #include "Sound/SoundPackDecoder.h"
 #include "platform/audio/KeySoundRendererCache.h"
 #include "platform/process/ProcessMemory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-std::size_t slot(KeyCategory category) {
-    return static_cast<std::size_t>(category);
+// Keys from the tables have a place each; every code beyond them shares the last.
+std::size_t heldSlot(std::uint16_t keyCode) {
+    return std::min<std::size_t>(keyCode, VirtualKeyCode::tableSize);
 }
 
 } // namespace
@@ -163,8 +166,8 @@ void SoundEngine::runLoader() {
     SoundContent content;
     std::uint64_t contentGeneration = 0;
     std::uint64_t installedProfileGeneration = 0;
-    // Until the first requested sounds are in, whatever plays only stands in for them.
-    bool standingIn = true;
+    // What a plain renderer does to a mono sample, once one has been open.
+    std::optional<KeySoundRenderer::PlainGains> plainGains;
 
     // Kept while requests follow each other, closed once all are in.
     KeySoundRendererCache renderers;
@@ -203,20 +206,38 @@ void SoundEngine::runLoader() {
             std::lock_guard engineGuard(lock);
             rate = outputRate;
         }
-        if (standingIn && request.spatial &&
-            request.profileGeneration != installedProfileGeneration) {
-            // At start nothing sounds yet, and placed sounds take a moment to render: the plain
-            // ones, ready in a few milliseconds, play until the placed ones are in.
-            if (auto plain =
-                    SoundBank::render(content, false, rate, playersPerSample, {}, &renderers)) {
+        if (request.spatial && request.profileGeneration != installedProfileGeneration) {
+            // Placed sounds take a second or two to render. The plain ones, ready in a few
+            // milliseconds, play until they are in: at start, when nothing sounds yet, and after
+            // a switch, whose preview comes with the key that asked for it.
+            if (auto plain = SoundBank::render(content, false, rate, playersPerSample, {},
+                                               &renderers, plainGains ? &*plainGains : nullptr)) {
+                if (!plainGains) {
+                    // Measured once, on the renderer that just made them: every later stand-in
+                    // is made without opening one.
+                    if (auto* renderer = renderers.get(plain->sampleRate(), false, 0.0f)) {
+                        plainGains = renderer->plainGains();
+                    }
+                }
                 installBank(std::move(plain), true);
                 installedProfileGeneration = request.profileGeneration;
+                guard.lock();
+                standInProfileGeneration = request.profileGeneration;
+                if (previewWhenLoaded && requested.profileGeneration == request.profileGeneration) {
+                    previewWhenLoaded = false;
+                    playPreviewNow();
+                }
+                guard.unlock();
             }
         }
+        // Plain sounds of samples at the output's rate are the samples times the gains, exactly.
+        const bool atOutputRate =
+            std::all_of(content.samples.begin(), content.samples.end(),
+                        [&](const DecodedSample& sample) { return sample.sampleRate == rate; });
         auto rendered = SoundBank::render(
             content, request.spatial, rate, playersPerSample,
             [&] { return latestGeneration.load(std::memory_order_relaxed) != request.generation; },
-            &renderers);
+            &renderers, plainGains && atOutputRate ? &*plainGains : nullptr);
         if (rendered && request.spatial) {
             hrtfAvailable.store(rendered->hrtfActive(), std::memory_order_relaxed);
         }
@@ -240,8 +261,8 @@ void SoundEngine::runLoader() {
         }
         installBank(std::move(rendered), newProfile);
         installedProfileGeneration = request.profileGeneration;
-        standingIn = false;
         guard.lock();
+        standInProfileGeneration = 0;
         loadedGeneration = request.generation;
         if (loadedGeneration == requested.generation && previewWhenLoaded) {
             previewWhenLoaded = false;
@@ -271,16 +292,76 @@ void SoundEngine::installBank(std::shared_ptr<const SoundBank> rendered, bool ne
     // Everything playing is cut: the voices start over silent.
     mixer.install(bank);
     if (newProfile) {
-        roundRobinIndexes.fill(0);
-        keyPoolIndexes.assign(bank->keyPools().size(), 0);
+        // Keys held down now were pressed with another profile: they come up silent.
+        ++installedProfile;
+        roundRobinIndexes.assign(bank->turns().size(), 0);
     } else {
-        keyPoolIndexes.resize(bank->keyPools().size(), 0);
+        roundRobinIndexes.resize(bank->turns().size(), 0);
     }
     ensureEngineRunningLocked(AudioOutput::StartReason::background);
 }
 
+SoundEngine::Start SoundEngine::takeTurn(std::size_t turn) {
+    const auto& pools = bank->turns()[turn];
+    if (pools.empty()) {
+        return {};
+    }
+    const std::uint64_t n = roundRobinIndexes[turn]++;
+    const SoundBank::Pool& pool = pools[n % pools.size()];
+    if (pool.voiceCount == 0) {
+        return {};
+    }
+    const auto number = static_cast<std::uint32_t>((n / pools.size()) % pool.voiceCount);
+    return {&pool, static_cast<std::int32_t>(pool.sample), pool.firstVoice + number, number};
+}
+
 void SoundEngine::play(std::uint16_t keyCode) {
     const auto category = KeyCodeMapper::category(keyCode);
+    sound(keyCode, [&] {
+        HeldKey& held = heldKeys[heldSlot(keyCode)];
+        held = {};
+        if (bank == nullptr) {
+            return Start{};
+        }
+        const int own = bank->keyTurn(keyCode);
+        const Start press =
+            takeTurn(own >= 0 ? static_cast<std::size_t>(own) : SoundBank::categoryTurn(category));
+        if (press.pool == nullptr || bank->soundFor(press.pool->sample, keyCode) < 0) {
+            return Start{};
+        }
+        // The release is chosen with the press, so that it comes from the same take and stays
+        // with the key until it comes up.
+        Start release;
+        if (const int ownRelease = bank->keyReleaseTurn(keyCode); ownRelease >= 0) {
+            release = takeTurn(static_cast<std::size_t>(ownRelease));
+        } else if (press.pool->release >= 0) {
+            release.sample = press.pool->release;
+            release.voice = press.pool->firstReleaseVoice + press.number;
+        } else if (const int shared = bank->sharedReleaseTurn(); shared >= 0) {
+            release = takeTurn(static_cast<std::size_t>(shared));
+        }
+        if (release.sample >= 0) {
+            held = {installedProfile, release.sample, release.voice};
+        }
+        return press;
+    });
+}
+
+void SoundEngine::playRelease(std::uint16_t keyCode) {
+    sound(keyCode, [&] {
+        HeldKey& slot = heldKeys[heldSlot(keyCode)];
+        const HeldKey held = slot;
+        slot = {};
+        // Pressed with sounds that have been replaced by another profile's since: silent.
+        if (held.profile != installedProfile || bank == nullptr) {
+            return Start{};
+        }
+        return Start{nullptr, held.release, held.voice, 0};
+    });
+}
+
+template <typename Choose>
+void SoundEngine::sound(std::uint16_t keyCode, Choose choose) {
     // Asked of the output before the lock: it is a query that needs no engine state.
     const bool running = engine->isRunning();
 
@@ -296,21 +377,10 @@ void SoundEngine::play(std::uint16_t keyCode) {
         if (!running) {
             rateChanged = ensureEngineRunningLocked();
         }
-        if (bank != nullptr) {
-            const SoundBank::Pool* pool = nullptr;
-            std::uint64_t turn = 0;
-            if (const int own = bank->keyPoolIndex(keyCode); own >= 0) {
-                pool = &bank->keyPools()[static_cast<std::size_t>(own)];
-                turn = keyPoolIndexes[static_cast<std::size_t>(own)]++;
-            } else if (const auto& pools = bank->categoryPools(category); !pools.empty()) {
-                const std::uint64_t n = roundRobinIndexes[slot(category)]++;
-                pool = &pools[n % pools.size()];
-                turn = n / pools.size();
-            }
-            if (pool != nullptr && pool->voiceCount > 0) {
-                sound = bank->soundFor(pool->sample, keyCode);
-                voice = pool->firstVoice + static_cast<std::uint32_t>(turn % pool->voiceCount);
-            }
+        const Start start = choose();
+        if (start.sample >= 0 && bank != nullptr) {
+            sound = bank->soundFor(static_cast<std::uint32_t>(start.sample), keyCode);
+            voice = start.voice;
         }
         if (sound >= 0) {
             length = bank->sounds()[static_cast<std::size_t>(sound)].frameCount();
@@ -334,7 +404,10 @@ void SoundEngine::startVoice(std::uint32_t voice, std::int32_t sound, std::uint3
 void SoundEngine::playPreview() {
     {
         std::lock_guard guard(loaderLock);
-        if (loadedGeneration != requested.generation) {
+        // The newest profile's stand-in is as good as its placed sounds for hearing what it is;
+        // a change of the spatial setting alone waits for its own rendering.
+        const bool standInPlays = standInProfileGeneration == requested.profileGeneration;
+        if (loadedGeneration != requested.generation && !standInPlays) {
             previewWhenLoaded = true; // the new sounds, not the old ones
             return;
         }
@@ -354,11 +427,8 @@ void SoundEngine::playPreviewNow() {
             return;
         }
         const auto& pools = bank->categoryPools(KeyCategory::normal);
-        if (pools.empty()) {
-            return;
-        }
-        sound = bank->previewSound(pools.front().sample);
-        if (sound < 0) {
+        sound = bank->previewSound();
+        if (pools.empty() || sound < 0) {
             return;
         }
         voice = pools.front().firstVoice;
@@ -392,6 +462,11 @@ std::string SoundEngine::outputDeviceInUse() const {
 void SoundEngine::setPlaybackEnabled(bool enabled) {
     std::lock_guard guard(lock);
     playbackEnabled = enabled;
+    if (!enabled) {
+        // Keys down now were heard before the pause; they come up silent, as keys pressed during
+        // it do.
+        heldKeys.fill({});
+    }
 }
 
 void SoundEngine::render(float* out, std::size_t frames) {

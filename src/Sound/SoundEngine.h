@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/SoundProfileID.h"
+#include "Core/VirtualKeyCode.h"
 #include "Sound/KeyCategory.h"
 #include "Sound/SoundBank.h"
 #include "Sound/SoundContent.h"
@@ -30,7 +31,13 @@
 // the voice with the rendering for the key's place; the output's thread then only adds the playing
 // voices up.
 //
-// play() may be called from any thread; everything else belongs to the main thread.
+// A take is a press and its release: play() at key-down sounds the press and keeps the take's
+// release with the key; playRelease() at its key-up sounds that release, where the press sounded.
+// A key that was not heard going down (held before start, pressed while playback was off or with
+// another profile's sounds) comes up silent.
+//
+// play() and playRelease() may be called from any thread; everything else belongs to the main
+// thread.
 //
 // Profiles load in the background: reloadProfile() and setSpatialAudioEnabled() hand the work to
 // the engine's loader thread and return. The loader decodes and renders without holding the
@@ -52,8 +59,14 @@ public:
     SoundEngine(const SoundEngine&) = delete;
     SoundEngine& operator=(const SoundEngine&) = delete;
 
+    // A key went down: its press sounds. Repeats of a held key are not presses; callers leave
+    // them out.
     void play(std::uint16_t keyCode);
-    // The first sample of the normal keys, straight ahead; sounds even while playback is off.
+    // The key came up: the release of the take its press played sounds, on the same output and
+    // at the same place.
+    void playRelease(std::uint16_t keyCode);
+    // The first take of the normal keys as a tap, straight ahead: its press and, a moment later,
+    // its release. Sounds even while playback is off.
     // While sounds are loading, the preview sounds as soon as they are in.
     void playPreview();
     // Loads the profile in the background; the latest request wins.
@@ -126,6 +139,19 @@ private:
     // Key presses and previews retry a missing output soon; anything else only now and then.
     bool
     ensureEngineRunningLocked(AudioOutput::StartReason reason = AudioOutput::StartReason::keyPress);
+    // A voice to start with a sample, chosen under the lock.
+    struct Start {
+        const SoundBank::Pool* pool = nullptr;
+        std::int32_t sample = -1;
+        std::uint32_t voice = 0;
+        // The voice's number within its pool.
+        std::uint32_t number = 0;
+    };
+    // Under the lock: the next pool and voice of the turn.
+    Start takeTurn(std::size_t turn);
+    // Starts what `choose` picks under the lock, where the key sits.
+    template <typename Choose>
+    void sound(std::uint16_t keyCode, Choose choose);
     void startVoice(std::uint32_t voice, std::int32_t sound, std::uint32_t length);
     void waitForPlaysInFlight() const;
 
@@ -139,9 +165,19 @@ private:
     SoundProfile profile;
     // The sounds keys play now, their voices started by round robin.
     std::shared_ptr<const SoundBank> bank;
-    std::array<std::uint64_t, keyCategoryCount> roundRobinIndexes{};
-    // Per pool of the keys' own samples.
-    std::vector<std::uint64_t> keyPoolIndexes;
+    // Per turn of the bank (the categories first): the sounds started since the last new profile.
+    std::vector<std::uint64_t> roundRobinIndexes;
+    // Counts the profiles (and other sounds) installed: what a held key's release belongs to.
+    std::uint64_t installedProfile = 0;
+    // What a key that is down plays when it comes up: the release of its take, on the voice paired
+    // with its press's, if its press sounded with the profile installed then (`profile` 0: none).
+    struct HeldKey {
+        std::uint64_t profile = 0;
+        std::int32_t release = -1;
+        std::uint32_t voice = 0;
+    };
+    // Per key code of the tables, and one for every code beyond them.
+    std::array<HeldKey, VirtualKeyCode::tableSize + 1> heldKeys{};
     bool playbackEnabled = true;
     float outputVolume = 1.0f;
     // The rate the output mixes at, as last opened; what the loader renders for.
@@ -163,6 +199,8 @@ private:
     // Whether the renderer had head-related filters the last time it rendered placed sounds.
     std::atomic<bool> hrtfAvailable{true};
     bool previewWhenLoaded = false;
+    // The profile whose plain sounds stand in while its placed ones render; 0 once they are in.
+    std::uint64_t standInProfileGeneration = 0;
     bool stopLoader = false;
     std::thread loader;
 };

@@ -46,6 +46,7 @@ public:
         limits.maximumDecodedBytes = maximumDecodedBytes - used_;
         FolderTree::Result opened;
         auto outcome = AudioFileReader::readBelow(folder_, name, limits, opened);
+        missing_ = !opened && opened.failure == FolderTree::Failure::missing;
         if (!opened) {
             error_ = openError(name, opened.failure);
             return std::nullopt;
@@ -68,6 +69,8 @@ public:
         return true;
     }
     void release(std::size_t bytes) { used_ -= std::min(bytes, used_); }
+    // Whether the last file() failed for want of the file.
+    bool missing() const { return missing_; }
 
 private:
     static QString openError(const std::string& name, FolderTree::Failure failure) {
@@ -112,6 +115,7 @@ private:
     const std::filesystem::path& folder_;
     QString& error_;
     std::size_t used_ = 0;
+    bool missing_ = false;
 };
 
 DecodedSample slice(const DecodedSample& whole, std::uint32_t first, std::uint32_t frames) {
@@ -127,14 +131,24 @@ DecodedSample slice(const DecodedSample& whole, std::uint32_t first, std::uint32
 
 bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content) {
     for (std::size_t category = 0; category < manifest.categoryFiles.size(); ++category) {
-        for (const auto& name : manifest.categoryFiles[category]) {
-            auto sample = decoder.file(name, maximumSecondsPerSound);
+        const auto& names = manifest.categoryFiles[category];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto sample = decoder.file(names[i], maximumSecondsPerSound);
             if (!sample) {
                 return false;
             }
-            content.categorySamples[category].push_back(
-                static_cast<std::uint32_t>(content.samples.size()));
+            const auto press = static_cast<std::uint32_t>(content.samples.size());
+            content.categorySamples[category].push_back(press);
             content.samples.push_back(std::move(*sample));
+            const auto& releases = manifest.categoryReleaseFiles[category];
+            if (i < releases.size() && !releases[i].empty()) {
+                auto release = decoder.file(releases[i], maximumSecondsPerSound);
+                if (!release) {
+                    return false;
+                }
+                content.takeReleases[press] = static_cast<std::uint32_t>(content.samples.size());
+                content.samples.push_back(std::move(*release));
+            }
         }
     }
     std::vector<std::uint32_t> fallback = content.categorySamples[0];
@@ -151,7 +165,8 @@ bool loadOurs(const SoundPackManifest& manifest, Decoder& decoder, SoundContent&
     return true;
 }
 
-// One sound per distinct file ("multi") or slice ("single").
+// One sound per distinct file ("multi") or slice ("single"); a key's own sounds, and the second
+// version's releases and ranges of files, as lists taken in turn.
 bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundContent& content,
                    QString& error) {
     std::optional<DecodedSample> whole;
@@ -165,100 +180,154 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundCon
 
     std::map<std::string, std::uint32_t> byFile;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> bySlice;
+    // Files, each decoded once; `entry` and `written` say where a file of a range came from.
+    auto files = [&](const std::vector<std::string>& names, const QString& entry,
+                     const std::string& written) -> std::optional<std::vector<std::uint32_t>> {
+        std::vector<std::uint32_t> indexes;
+        for (const auto& name : names) {
+            const auto [found, added] =
+                byFile.try_emplace(name, static_cast<std::uint32_t>(content.samples.size()));
+            if (added) {
+                auto sample = decoder.file(name, maximumSecondsPerSound);
+                if (!sample) {
+                    byFile.erase(found);
+                    if (name != written && decoder.missing()) {
+                        error = text("“config.json”: %1 names “%2” (from “%3”), which is not in "
+                                     "the pack.")
+                                    .arg(entry, quoted(name), quoted(written));
+                    }
+                    return std::nullopt;
+                }
+                content.samples.push_back(std::move(*sample));
+            }
+            indexes.push_back(found->second);
+        }
+        return indexes;
+    };
+    // A define's sounds in turn: its slice, or its files.
+    auto soundsOf =
+        [&](const SoundPackManifest::Define& define) -> std::optional<std::vector<std::uint32_t>> {
+        const QString key =
+            QString::number(define.scanCode) + (define.release ? QStringLiteral("-up") : QString());
+        if (!whole) {
+            return files(define.files, text("the entry of key %1").arg(key), define.file);
+        }
+        if (define.durationMs > maximumSecondsPerSound * 1000.0) {
+            error = text("“config.json”: the sound of key %1 lasts %2 s; a sound may last at "
+                         "most %3 s.")
+                        .arg(key, seconds(define.durationMs / 1000.0))
+                        .arg(maximumSecondsPerSound);
+            return std::nullopt;
+        }
+        const double fileMs = 1000.0 * whole->frameCount / whole->sampleRate;
+        if (define.startMs + define.durationMs > fileMs + sliceEndToleranceMs) {
+            error = text("“config.json”: the sound of key %1 (%2 ms from %3 ms) runs past the "
+                         "end of “%4”, which lasts %5 ms.")
+                        .arg(key)
+                        .arg(std::lround(define.durationMs))
+                        .arg(std::lround(define.startMs))
+                        .arg(quoted(manifest.soundFile))
+                        .arg(std::lround(fileMs));
+            return std::nullopt;
+        }
+        const auto rate = static_cast<double>(whole->sampleRate);
+        const double start = std::round(define.startMs * rate / 1000.0);
+        if (start >= whole->frameCount) {
+            error = text("“config.json”: the sound of key %1 starts at the end of “%2”.")
+                        .arg(key, quoted(manifest.soundFile));
+            return std::nullopt;
+        }
+        const auto first = static_cast<std::uint32_t>(start);
+        const auto frames = static_cast<std::uint32_t>(
+            std::clamp(std::round(define.durationMs * rate / 1000.0), 1.0,
+                       static_cast<double>(whole->frameCount - first)));
+        const auto [found, added] = bySlice.try_emplace(
+            std::make_pair(first, frames), static_cast<std::uint32_t>(content.samples.size()));
+        if (added) {
+            if (!decoder.keep(std::size_t{frames} * static_cast<std::size_t>(whole->channels) *
+                              sizeof(float))) {
+                return std::nullopt;
+            }
+            content.samples.push_back(slice(*whole, first, frames));
+        }
+        return std::vector<std::uint32_t>{found->second};
+    };
+
+    // Each distinct list of sounds that key-downs name, with how many entries name it; and the
+    // lists that key-ups name.
+    std::vector<std::vector<std::uint32_t>> turns;
     std::vector<std::uint32_t> uses;
+    std::vector<std::vector<std::uint32_t>> releaseTurns;
     // A key that must stay silent plays this; the engine has no other way to keep a key from
     // its category's sound.
-    constexpr std::uint32_t silence = UINT32_MAX;
-    std::vector<std::pair<std::uint16_t, std::uint32_t>> keys;
+    constexpr std::size_t silence = SIZE_MAX;
+    std::vector<std::pair<std::uint16_t, std::size_t>> keys;
+    std::vector<std::pair<std::uint16_t, std::size_t>> releaseKeys;
     for (const auto& define : manifest.defines) {
+        auto& named = define.release ? releaseKeys : keys;
         if (define.silent) {
             if (define.keyCode) {
-                keys.emplace_back(*define.keyCode, silence);
+                named.emplace_back(*define.keyCode, silence);
             }
             continue;
         }
-        std::uint32_t index = 0;
-        if (whole) {
-            const QString key = QString::number(define.scanCode);
-            if (define.durationMs > maximumSecondsPerSound * 1000.0) {
-                error = text("“config.json”: the sound of key %1 lasts %2 s; a sound may last at "
-                             "most %3 s.")
-                            .arg(key, seconds(define.durationMs / 1000.0))
-                            .arg(maximumSecondsPerSound);
-                return false;
-            }
-            const double fileMs = 1000.0 * whole->frameCount / whole->sampleRate;
-            if (define.startMs + define.durationMs > fileMs + sliceEndToleranceMs) {
-                error = text("“config.json”: the sound of key %1 (%2 ms from %3 ms) runs past the "
-                             "end of “%4”, which lasts %5 ms.")
-                            .arg(key)
-                            .arg(std::lround(define.durationMs))
-                            .arg(std::lround(define.startMs))
-                            .arg(quoted(manifest.soundFile))
-                            .arg(std::lround(fileMs));
-                return false;
-            }
-            const auto rate = static_cast<double>(whole->sampleRate);
-            const double start = std::round(define.startMs * rate / 1000.0);
-            if (start >= whole->frameCount) {
-                error = text("“config.json”: the sound of key %1 starts at the end of “%2”.")
-                            .arg(key, quoted(manifest.soundFile));
-                return false;
-            }
-            const auto first = static_cast<std::uint32_t>(start);
-            const auto frames = static_cast<std::uint32_t>(
-                std::clamp(std::round(define.durationMs * rate / 1000.0), 1.0,
-                           static_cast<double>(whole->frameCount - first)));
-            const auto [found, added] = bySlice.try_emplace(
-                std::make_pair(first, frames), static_cast<std::uint32_t>(content.samples.size()));
-            if (added) {
-                if (!decoder.keep(std::size_t{frames} * static_cast<std::size_t>(whole->channels) *
-                                  sizeof(float))) {
-                    return false;
-                }
-                content.samples.push_back(slice(*whole, first, frames));
-                uses.push_back(0);
-            }
-            index = found->second;
-        } else {
-            const auto [found, added] =
-                byFile.try_emplace(define.file, static_cast<std::uint32_t>(content.samples.size()));
-            if (added) {
-                auto sample = decoder.file(define.file, maximumSecondsPerSound);
-                if (!sample) {
-                    return false;
-                }
-                content.samples.push_back(std::move(*sample));
-                uses.push_back(0);
-            }
-            index = found->second;
+        auto sounds = soundsOf(define);
+        if (!sounds) {
+            return false;
         }
-        ++uses[index];
+        std::size_t index = 0;
+        if (define.release) {
+            index = releaseTurns.size();
+            releaseTurns.push_back(std::move(*sounds));
+        } else {
+            index = static_cast<std::size_t>(std::find(turns.begin(), turns.end(), *sounds) -
+                                             turns.begin());
+            if (index == turns.size()) {
+                turns.push_back(std::move(*sounds));
+                uses.push_back(0);
+            }
+            ++uses[index];
+        }
         if (define.keyCode) {
-            keys.emplace_back(*define.keyCode, index);
+            named.emplace_back(*define.keyCode, index);
         }
     }
     if (whole) {
         decoder.release(whole->samples.size() * sizeof(float));
     }
 
-    // Entries come by ascending key code, so a sound's first use is its lowest code: on equal
-    // counts the earlier index wins.
-    std::uint32_t common = 0;
-    for (std::uint32_t i = 1; i < uses.size(); ++i) {
-        if (uses[i] > uses[common]) {
-            common = i;
+    std::vector<std::uint32_t> common;
+    if (!manifest.soundFiles.empty()) {
+        auto sounds = files(manifest.soundFiles, QStringLiteral("\"sound\""), manifest.soundEntry);
+        if (!sounds) {
+            return false;
         }
+        common = std::move(*sounds);
+    } else if (!turns.empty()) {
+        // Entries come by ascending key code, so a sound's first use is its lowest code: on equal
+        // counts the earlier index wins.
+        std::size_t most = 0;
+        for (std::size_t i = 1; i < uses.size(); ++i) {
+            if (uses[i] > uses[most]) {
+                most = i;
+            }
+        }
+        common = turns[most];
     }
     for (auto& list : content.categorySamples) {
-        list = {common};
+        list = common;
     }
-    std::optional<std::uint32_t> silent;
-    for (const auto& [keyCode, sample] : keys) {
-        if (sample != silence) {
-            content.keySamples[keyCode] = sample;
-            continue;
+    if (!manifest.releaseFiles.empty()) {
+        auto sounds =
+            files(manifest.releaseFiles, QStringLiteral("\"soundup\""), manifest.releaseEntry);
+        if (!sounds) {
+            return false;
         }
+        content.sharedReleases = std::move(*sounds);
+    }
+
+    std::optional<std::uint32_t> silent;
+    auto silenceSample = [&] {
         if (!silent) {
             DecodedSample quiet;
             quiet.channels = 1;
@@ -268,7 +337,22 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundCon
             silent = static_cast<std::uint32_t>(content.samples.size());
             content.samples.push_back(std::move(quiet));
         }
-        content.keySamples[keyCode] = *silent;
+        return *silent;
+    };
+    for (const auto& [keyCode, index] : keys) {
+        if (index != silence) {
+            content.keySamples[keyCode] = turns[index];
+            continue;
+        }
+        content.keySamples[keyCode] = {silenceSample()};
+        // A silent key stays silent as it comes up, unless it has a release of its own.
+        if (!content.sharedReleases.empty()) {
+            content.keyReleases[keyCode] = {silenceSample()};
+        }
+    }
+    for (const auto& [keyCode, index] : releaseKeys) {
+        content.keyReleases[keyCode] =
+            index != silence ? releaseTurns[index] : std::vector<std::uint32_t>{silenceSample()};
     }
     return true;
 }

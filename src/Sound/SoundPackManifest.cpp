@@ -36,12 +36,15 @@ constexpr std::array<const char*, keyCategoryCount> stems = {"key", "space", "en
 struct OurFile {
     KeyCategory category;
     unsigned number;
+    // The sound of that take as its key comes up.
+    bool release;
 };
 
-// "key_01.wav" is the first normal-key sound, "space_02.flac" the second space sound.
+// "key_01.wav" is the first normal-key sound, "space_02.flac" the second space sound, and
+// "key_01_up.wav" the release of the first normal-key sound.
 std::optional<OurFile> ourFile(const std::string& name) {
     static const QRegularExpression pattern(
-        QStringLiteral("^(key|space|enter|backspace|modifier)_([0-9]{1,4})(\\.[^.]*)?$"));
+        QStringLiteral("^(key|space|enter|backspace|modifier)_([0-9]{1,4})(_up)?(\\.[^.]*)?$"));
     const auto match = pattern.match(QString::fromStdString(name));
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -49,7 +52,8 @@ std::optional<OurFile> ourFile(const std::string& name) {
     const QString stem = match.captured(1);
     for (std::size_t i = 0; i < stems.size(); ++i) {
         if (stem == QLatin1String(stems[i])) {
-            return OurFile{static_cast<KeyCategory>(i), match.captured(2).toUInt()};
+            return OurFile{static_cast<KeyCategory>(i), match.captured(2).toUInt(),
+                           !match.captured(3).isEmpty()};
         }
     }
     return std::nullopt;
@@ -58,7 +62,11 @@ std::optional<OurFile> ourFile(const std::string& name) {
 // Anything but a folder counts by its name: a link or a FIFO named key_01.wav is refused when it
 // is opened, with a message that says what it is.
 bool isOurs(const FolderTree::Entry& entry) {
-    return entry.type != FolderTree::EntryType::folder && ourFile(entry.name).has_value();
+    if (entry.type == FolderTree::EntryType::folder) {
+        return false;
+    }
+    const auto file = ourFile(entry.name);
+    return file.has_value() && !file->release;
 }
 
 bool hasOurFiles(const std::vector<FolderTree::Entry>& entries) {
@@ -113,6 +121,51 @@ std::optional<QJsonObject> readObject(const std::filesystem::path& folder, const
                        error);
 }
 
+// A name with a numbered range in it, "press/GENERIC_R{0-4}.mp3".
+const QRegularExpression& rangePattern() {
+    static const QRegularExpression pattern(QStringLiteral("\\{([0-9]{1,9})-([0-9]{1,9})\\}"));
+    return pattern;
+}
+
+bool isTemplate(const QJsonValue& value) {
+    return value.isString() && rangePattern().match(value.toString()).hasMatch();
+}
+
+// The files a name stands for, in turn: a template's range of them ("R{0-4}" is R0 to R4;
+// "R{00-04}" keeps the leading zeros), or the one file named. `entry` names the entry in messages.
+std::optional<std::vector<std::string>> expandTemplate(const QString& written, const QString& entry,
+                                                       QString& error) {
+    const auto match = rangePattern().match(written);
+    if (!match.hasMatch()) {
+        return std::vector<std::string>{written.toStdString()};
+    }
+    const qint64 first = match.captured(1).toLongLong();
+    const qint64 last = match.captured(2).toLongLong();
+    if (first > last) {
+        error = text("“%1”: %2 counts down (“%3”); write its range from the lower number to the "
+                     "higher.")
+                    .arg(fileName(configFile), entry, written);
+        return std::nullopt;
+    }
+    if (last - first + 1 > SoundPackManifest::maximumTemplateFiles) {
+        error = text("“%1”: %2 names %3 files (“%4”); a range may name at most %5.")
+                    .arg(fileName(configFile), entry)
+                    .arg(last - first + 1)
+                    .arg(written)
+                    .arg(SoundPackManifest::maximumTemplateFiles);
+        return std::nullopt;
+    }
+    const int width = match.captured(1).startsWith(QLatin1Char('0')) ? match.capturedLength(1) : 0;
+    std::vector<std::string> files;
+    for (qint64 number = first; number <= last; ++number) {
+        QString name = written;
+        name.replace(match.capturedStart(), match.capturedLength(),
+                     QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
+        files.push_back(name.toStdString());
+    }
+    return files;
+}
+
 QString nameIn(const QJsonObject& object) {
     const QJsonValue value = object.value(QStringLiteral("name"));
     return value.isString() ? SoundPackManifest::cleanName(value.toString()) : QString();
@@ -161,13 +214,17 @@ std::optional<SoundPackManifest> SoundPackManifest::fromConfig(const QJsonObject
     }
     const QJsonValue type = config.value(QStringLiteral("key_define_type"));
     const QJsonValue sound = config.value(QStringLiteral("sound"));
+    const QJsonValue soundUp = config.value(QStringLiteral("soundup"));
+    const QJsonValue version = config.value(QStringLiteral("version"));
+    manifest.secondVersion = (version.isDouble() && version.toDouble() >= 2.0) ||
+                             soundUp.isString() || isTemplate(sound);
     if (type.isString() && type.toString() == QLatin1String("single")) {
         manifest.layout = Layout::single;
     } else if (type.isString() && type.toString() == QLatin1String("multi")) {
         manifest.layout = Layout::multi;
     } else if (type.isUndefined() || type.isNull()) {
         // Older packs leave it out: one file named means one file sliced.
-        manifest.layout = sound.isString() ? Layout::single : Layout::multi;
+        manifest.layout = sound.isString() && !isTemplate(sound) ? Layout::single : Layout::multi;
     } else {
         error = text("“%1”: \"key_define_type\" must be \"single\" or \"multi\".")
                     .arg(fileName(configFile));
@@ -179,20 +236,34 @@ std::optional<SoundPackManifest> SoundPackManifest::fromConfig(const QJsonObject
                         .arg(fileName(configFile));
             return std::nullopt;
         }
+        if (isTemplate(sound)) {
+            error = text("“%1”: \"sound\" names a range of files (“%2”); a pack of one file cuts "
+                         "every key's sound from that one file.")
+                        .arg(fileName(configFile), sound.toString());
+            return std::nullopt;
+        }
         manifest.soundFile = sound.toString().toStdString();
     }
 
     const QJsonObject table = defines.toObject();
-    bool anySound = false;
     for (auto it = table.begin(); it != table.end(); ++it) {
+        QString key = it.key();
+        const bool release = key.endsWith(QLatin1String("-up"));
+        if (release) {
+            key.chop(3);
+        }
         bool number = false;
-        const uint scanCode = it.key().toUInt(&number);
+        const uint scanCode = key.toUInt(&number);
         if (!number) {
             continue; // not a key code: ignored like any unknown field
         }
         Define define;
         define.scanCode = scanCode;
         define.keyCode = PcScanCodes::toVirtualKeyCode(scanCode);
+        define.release = release;
+        manifest.secondVersion = manifest.secondVersion || release;
+        const QString entry =
+            release ? QString::number(scanCode) + QLatin1String("-up") : QString::number(scanCode);
         const QJsonValue value = it.value();
         if (value.isNull()) {
             define.silent = true;
@@ -201,8 +272,7 @@ std::optional<SoundPackManifest> SoundPackManifest::fromConfig(const QJsonObject
             if (!value.isArray() || slice.size() < 2 || !slice.at(0).isDouble() ||
                 !slice.at(1).isDouble()) {
                 error = text("“%1”: the entry of key %2 must be [start_ms, duration_ms].")
-                            .arg(fileName(configFile))
-                            .arg(scanCode);
+                            .arg(fileName(configFile), entry);
                 return std::nullopt;
             }
             define.startMs = slice.at(0).toDouble();
@@ -210,28 +280,56 @@ std::optional<SoundPackManifest> SoundPackManifest::fromConfig(const QJsonObject
             if (!(define.startMs >= 0.0) || !(define.durationMs > 0.0)) {
                 error = text("“%1”: the entry of key %2 needs a start of 0 or more and a length "
                              "above 0.")
-                            .arg(fileName(configFile))
-                            .arg(scanCode);
+                            .arg(fileName(configFile), entry);
                 return std::nullopt;
             }
         } else {
             if (!value.isString() || value.toString().isEmpty()) {
                 error = text("“%1”: the entry of key %2 must be a file name or null.")
-                            .arg(fileName(configFile))
-                            .arg(scanCode);
+                            .arg(fileName(configFile), entry);
                 return std::nullopt;
             }
             define.file = value.toString().toStdString();
+            manifest.secondVersion = manifest.secondVersion || isTemplate(value);
+            auto files =
+                expandTemplate(value.toString(), text("the entry of key %1").arg(entry), error);
+            if (!files) {
+                return std::nullopt;
+            }
+            define.files = std::move(*files);
         }
-        anySound = anySound || !define.silent;
         manifest.defines.push_back(std::move(define));
     }
+    // What the second version added: shared sounds that may name ranges of files.
+    if (manifest.secondVersion && manifest.layout == Layout::multi && sound.isString() &&
+        !sound.toString().isEmpty()) {
+        auto files = expandTemplate(sound.toString(), QStringLiteral("\"sound\""), error);
+        if (!files) {
+            return std::nullopt;
+        }
+        manifest.soundFiles = std::move(*files);
+        manifest.soundEntry = sound.toString().toStdString();
+    }
+    if (soundUp.isString() && !soundUp.toString().isEmpty()) {
+        auto files = expandTemplate(soundUp.toString(), QStringLiteral("\"soundup\""), error);
+        if (!files) {
+            return std::nullopt;
+        }
+        manifest.releaseFiles = std::move(*files);
+        manifest.releaseEntry = soundUp.toString().toStdString();
+    }
+    const bool anySound =
+        !manifest.soundFiles.empty() ||
+        std::any_of(manifest.defines.begin(), manifest.defines.end(),
+                    [](const Define& define) { return !define.silent && !define.release; });
     if (!anySound) {
         error = text("“%1” gives no key a sound.").arg(fileName(configFile));
         return std::nullopt;
     }
     std::sort(manifest.defines.begin(), manifest.defines.end(),
-              [](const Define& a, const Define& b) { return a.scanCode < b.scanCode; });
+              [](const Define& a, const Define& b) {
+                  return a.scanCode != b.scanCode ? a.scanCode < b.scanCode : !a.release;
+              });
     return manifest;
 }
 
@@ -252,18 +350,25 @@ std::optional<SoundPackManifest> SoundPackManifest::read(const std::filesystem::
         manifest.emplace();
         manifest->layout = Layout::ours;
         std::map<std::pair<int, unsigned>, std::string> files;
+        std::map<std::pair<int, unsigned>, std::string> releases;
         for (const auto& entry : entries) {
             if (entry.type == FolderTree::EntryType::folder) {
                 continue;
             }
             if (const auto file = ourFile(entry.name)) {
                 // Two files of one name in two formats: the first by name plays.
-                files.emplace(std::make_pair(static_cast<int>(file->category), file->number),
-                              entry.name);
+                (file->release ? releases : files)
+                    .emplace(std::make_pair(static_cast<int>(file->category), file->number),
+                             entry.name);
             }
         }
         for (const auto& [key, name] : files) {
-            manifest->categoryFiles[static_cast<std::size_t>(key.first)].push_back(name);
+            const auto category = static_cast<std::size_t>(key.first);
+            manifest->categoryFiles[category].push_back(name);
+            // A release without its press has nothing to follow.
+            const auto release = releases.find(key);
+            manifest->categoryReleaseFiles[category].push_back(
+                release != releases.end() ? release->second : std::string());
         }
     } else {
         error = text("There is no config.json and no sound file named key_01, space_01, "

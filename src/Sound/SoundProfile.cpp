@@ -67,3 +67,14 @@ SoundProfile::url(const std::string& filename, const std::filesystem::path& reso
     }
     return std::nullopt;
 }
+
+std::optional<std::filesystem::path>
+SoundProfile::releaseURL(const std::filesystem::path& sampleFile) {
+    std::filesystem::path release = sampleFile;
+    release.replace_filename(sampleFile.stem().string() + "_up" + sampleFile.extension().string());
+    std::error_code error;
+    if (std::filesystem::is_regular_file(release, error)) {
+        return release;
+    }
+    return std::nullopt;
+}

@@ -24,6 +24,9 @@ struct SoundProfile {
     // ones are left out. Looked up anew on every call.
     std::vector<std::filesystem::path> bundleURLs(KeyCategory category,
                                                   const std::filesystem::path& resourceRoot) const;
+    // The release of the take in `sampleFile`: the file beside it with "_up" after its stem
+    // (key_01_up.wav beside key_01.wav), if there is one.
+    static std::optional<std::filesystem::path> releaseURL(const std::filesystem::path& sampleFile);
 
 private:
     const std::vector<std::string>& filenames(KeyCategory category) const;

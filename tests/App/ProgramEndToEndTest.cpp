@@ -48,39 +48,85 @@ protected:
         ASSERT_EQ(QProcess::execute("xdotool", arguments), 0);
     }
 
-    // Sounds in the output so far: rises of the 5 ms level above -42 dBFS after at least 40 ms
-    // below -54 dBFS.
-    int soundsSoFar() const { return static_cast<int>(soundStarts().size()); }
+    // Types each key as a person does: down, held `holdMs`, up, and `gapMs` before the next.
+    static void tap(const QString& keys, int holdMs = 250, int gapMs = 450) {
+        for (const QChar key : keys) {
+            type({"keydown", QString(key)});
+            pause(holdMs);
+            type({"keyup", QString(key)});
+            pause(gapMs);
+        }
+    }
 
-    // Where each sound starts, in seconds from the device's start (for failure messages).
-    std::vector<double> soundStarts() const {
-        std::vector<double> starts;
+    struct Sound {
+        // Seconds from the device's start.
+        double at;
+        // A press; else a release, some 20 dB quieter.
+        bool press;
+    };
+    struct Heard {
+        std::vector<Sound> sounds;
+        // Where the output fell silent in the middle of a sound: the device ran dry, the program
+        // kept from running on a busy machine. What follows is the rest of that sound, not a new
+        // one.
+        int dropouts = 0;
+    };
+
+    // Sounds in the output so far: rises of the 5 ms level above -52 dBFS after at least 40 ms
+    // below -60 dBFS, not counting a sound that comes back after a dropout. A press reaches
+    // -32 dBFS within 20 ms of its start; a release does not.
+    Heard heard() const {
+        Heard result;
         int quietWindows = 0;
         bool armed = true;
         const std::vector<double> levels = outputLevels();
         for (std::size_t window = 0; window < levels.size(); ++window) {
             const double level = levels[window];
+            // Silence straight after sound: no sound ends that abruptly but by running dry.
+            if (window > 0 && level < -90 && levels[window - 1] > -65) {
+                ++result.dropouts;
+                armed = false;
+                quietWindows = 0;
+                continue;
+            }
             // Armed by 40 ms of quiet; a window that is only part-way up neither counts nor
             // disarms, so a rise that straddles two windows is one sound.
-            quietWindows = level < -54 ? quietWindows + 1 : 0;
+            quietWindows = level < -60 ? quietWindows + 1 : 0;
             armed = armed || quietWindows >= 8;
-            if (armed && level > -42) {
-                starts.push_back(static_cast<double>(window) * levelWindowSeconds);
+            if (armed && level > -52) {
+                double loudest = level;
+                for (std::size_t next = window; next < std::min(levels.size(), window + 4);
+                     ++next) {
+                    loudest = std::max(loudest, levels[next]);
+                }
+                result.sounds.push_back(
+                    {static_cast<double>(window) * levelWindowSeconds, loudest > -32});
                 armed = false;
             }
         }
-        return starts;
+        return result;
+    }
+    int soundsSoFar() const { return static_cast<int>(heard().sounds.size()); }
+    // Presses and releases so far.
+    std::pair<int, int> pressesAndReleases() const {
+        const auto sounds = heard().sounds;
+        const auto presses = std::count_if(sounds.begin(), sounds.end(),
+                                           [](const Sound& sound) { return sound.press; });
+        return {static_cast<int>(presses), static_cast<int>(sounds.size()) - presses};
     }
 
     std::string timeline() const {
+        const Heard result = heard();
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a chain of +.
         std::string text = "output of ";
         text += std::to_string(outputSeconds());
-        text += " s, sounds at";
-        for (const double start : soundStarts()) {
-            text += ' ';
-            text += std::to_string(start);
+        text += " s, presses (P) and releases (R) at";
+        for (const Sound& sound : result.sounds) {
+            text += sound.press ? " P " : " R ";
+            text += std::to_string(sound.at);
         }
+        text += "; dropouts: ";
+        text += std::to_string(result.dropouts);
         return text;
     }
 
@@ -94,13 +140,14 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     pause(1500);
     ASSERT_EQ(soundsSoFar(), 0) << "sound before any key";
 
-    // One sound per letter; modifiers alone make none.
-    type({"type", "--delay", "600", "tasto"});
+    // Two sounds per letter, its press as it goes down and its release as it comes up;
+    // modifiers alone make none.
+    tap("tasto");
     pause(800);
-    EXPECT_EQ(soundsSoFar(), 5) << timeline();
+    EXPECT_EQ(pressesAndReleases(), std::make_pair(5, 5)) << timeline();
     type({"key", "--delay", "600", "shift", "ctrl", "alt"});
     pause(800);
-    EXPECT_EQ(soundsSoFar(), 5) << timeline();
+    EXPECT_EQ(pressesAndReleases(), std::make_pair(5, 5)) << timeline();
 
     // Pause: stored at once, and typing is silent.
     type({"key", "ctrl+alt+super+e"});
@@ -108,7 +155,7 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
         waitFor([&] { return storedSettings().value("zumvex.isEnabled") == QJsonValue(false); }));
     pause(800);
     const int paused = soundsSoFar();
-    type({"type", "--delay", "600", "abc"});
+    tap("abc");
     pause(800);
     EXPECT_EQ(soundsSoFar(), paused) << timeline();
 
@@ -117,10 +164,11 @@ TEST_F(ProgramEndToEnd, TypingPausingAndSwitchingProfiles) {
     ASSERT_TRUE(
         waitFor([&] { return storedSettings().value("zumvex.isEnabled") == QJsonValue(true); }));
     pause(800);
-    const int resumed = soundsSoFar();
-    type({"type", "--delay", "600", "ok"});
+    const auto resumed = pressesAndReleases();
+    tap("ok");
     pause(800);
-    EXPECT_EQ(soundsSoFar(), resumed + 2) << timeline();
+    EXPECT_EQ(pressesAndReleases(), std::make_pair(resumed.first + 2, resumed.second + 2))
+        << timeline();
 
     // Next profile: stored, and a preview sounds.
     const int beforeSwitch = soundsSoFar();

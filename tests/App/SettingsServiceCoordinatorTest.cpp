@@ -51,6 +51,7 @@ public:
         router.play(keyCode);
         ++delivered;
     }
+    void playRelease(std::uint16_t keyCode) override { router.playRelease(keyCode); }
     void recordKeyDown(std::uint16_t keyCode) override {
         router.recordKeyDown(keyCode);
         ++recorded;

@@ -56,13 +56,16 @@ protected:
                                  }};
 };
 
-TEST_F(KeyboardEventMonitorTest, KeyDownsSoundAndRecordKeyUpsOnlyRecordModifiersReachNothing) {
+// A press sounds as the key goes down and its release as it comes up; a held key's repeats only
+// keep it lit.
+TEST_F(KeyboardEventMonitorTest, KeysSoundGoingDownAndUpRepeatsOnlyRecordModifiersReachNothing) {
     folder.plug("event0");
     startListening();
 
     folder.key("event0", KEY_LEFTSHIFT, 1);
     folder.key("event0", KEY_K, 1);
     folder.key("event0", KEY_K, 2); // held: auto-repeat
+    folder.key("event0", KEY_K, 1); // a source that reports a repeat as another press
     folder.key("event0", KEY_K, 0);
     folder.key("event0", KEY_LEFTSHIFT, 0);
     folder.key("event0", KEY_LEFTCTRL, 1); // a modifier alone
@@ -74,8 +77,9 @@ TEST_F(KeyboardEventMonitorTest, KeyDownsSoundAndRecordKeyUpsOnlyRecordModifiers
 
     ASSERT_TRUE(processEventsUntil([&] { return consumer.keyUps.size() == 2; }));
     settle();
-    EXPECT_EQ(consumer.playedKeys(), (std::vector<std::uint16_t>{40, 40, 36}));
-    EXPECT_EQ(consumer.keyDowns, (std::vector<std::uint16_t>{40, 40, 36}));
+    EXPECT_EQ(consumer.playedKeys(), (std::vector<std::uint16_t>{40, 36}));
+    EXPECT_EQ(consumer.releasedKeys(), (std::vector<std::uint16_t>{40, 36}));
+    EXPECT_EQ(consumer.keyDowns, (std::vector<std::uint16_t>{40, 40, 40, 36}));
     EXPECT_EQ(consumer.keyUps, (std::vector<std::uint16_t>{40, 36}));
     EXPECT_FALSE(consumer.playedOnMainThread) << "the sound is played on the monitor's thread";
     EXPECT_FALSE(consumer.recordedOffMainThread) << "the visualizer is called on the main thread";

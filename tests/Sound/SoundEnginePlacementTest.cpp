@@ -4,6 +4,7 @@
 #include "Sound/KeyCodeMapper.h"
 #include "Sound/SoundBank.h"
 #include "Sound/SoundEngine.h"
+#include "platform/audio/KeySoundRenderer.h"
 #include "support/TemporaryDirectory.h"
 
 #define AL_ALEXT_PROTOTYPES
@@ -168,3 +169,41 @@ TEST(SoundEnginePlacement, EachKeySoundsAsALiveVoiceAtItsPlaceWould) {
 }
 
 } // namespace
+
+// The plain sounds that stand in while placed ones render are made without opening a renderer:
+// the samples times the gains a plain renderer once measured. They sound as the renderer's own do:
+// the same samples at the output's rate, resampled otherwise.
+TEST(SoundEnginePlacement, PlainSoundsMadeWithoutARendererSoundAsTheRenderersDo) {
+    const SoundContent content = clicks();
+    for (const int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        auto renderer = KeySoundRenderer::open(rate, false, 0.0f);
+        ASSERT_NE(renderer, nullptr);
+        const auto gains = renderer->plainGains();
+        ASSERT_TRUE(gains.has_value());
+        const auto rendered = SoundBank::render(content, false, rate, 4, {});
+        const auto made = SoundBank::render(content, false, rate, 4, {}, nullptr, &*gains);
+        ASSERT_EQ(made->sounds().size(), rendered->sounds().size());
+        for (std::size_t i = 0; i < made->sounds().size(); ++i) {
+            const auto& a = rendered->sounds()[i];
+            const auto& b = made->sounds()[i];
+            const std::uint32_t frames = std::max(a.frameCount(), b.frameCount());
+            std::vector<float> expected(std::size_t{2} * frames), heard(std::size_t{2} * frames);
+            a.addTo(expected.data(), 0, a.frameCount(), 1.0f);
+            b.addTo(heard.data(), 0, b.frameCount(), 1.0f);
+            const Measures want = measure(expected, rate);
+            const Measures got = measure(heard, rate);
+            EXPECT_NEAR(got.level, want.level, 0.1);
+            EXPECT_NEAR(got.balance, want.balance, 0.01);
+            EXPECT_NEAR(got.onset, want.onset, 0.1);
+            if (rate == 48000) {
+                std::vector<float> difference(heard.size());
+                for (std::size_t s = 0; s < heard.size(); ++s) {
+                    difference[s] = heard[s] - expected[s];
+                }
+                EXPECT_LT(20 * std::log10(rms(difference) / rms(expected)), -60.0)
+                    << "the same samples, times the same gains";
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -20,9 +21,14 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
                            "enter_01.wav", "backspace_01.wav", "modifier_01.wav"};
     double pitch = 300.0;
     for (auto profile : {SoundProfileID::thock, SoundProfileID::mxBlue}) {
-        for (const char* name : names) {
-            SampleFixture::writeTone(SampleFixture::sampleFile(resources.path(), profile, name),
-                                     pitch, 0.05);
+        for (const std::string name : names) {
+            SampleFixture::writeTone(
+                SampleFixture::sampleFile(resources.path(), profile, name.c_str()), pitch, 0.05);
+            // Each take's release beside it.
+            const std::string release = name.substr(0, name.size() - 4) + "_up.wav";
+            SampleFixture::writeTone(
+                SampleFixture::sampleFile(resources.path(), profile, release.c_str()), pitch + 50.0,
+                0.05);
             pitch += 100.0;
         }
     }
@@ -33,7 +39,9 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
     std::thread presser([&] {
         std::uint16_t key = 0;
         while (running.load(std::memory_order_relaxed)) {
+            // Keys go down and come up overlapping, each up three presses after its down.
             engine->play(key);
+            engine->playRelease(static_cast<std::uint16_t>((key + 128 - 21) % 128));
             key = static_cast<std::uint16_t>((key + 7) % 128);
             presses.fetch_add(1, std::memory_order_relaxed);
         }
@@ -55,6 +63,8 @@ TEST(SoundEngineStress, KeyPressesRaceReloadsAndSpatialSwitches) {
         engine->reloadProfile(switches % 2 ? SoundProfileID::thock : SoundProfileID::mxBlue);
         engine->setSpatialAudioEnabled(switches % 3 != 0);
         engine->playPreview();
+        // A pause now and then forgets the keys held.
+        engine->setPlaybackEnabled(switches % 5 != 4);
         if (switches % 3 == 0) {
             // New sounds go in only once rendered, and plain ones render in a moment: let them
             // in now and then while keys are pressed and mixed.

@@ -157,10 +157,12 @@ TEST_F(SoundEngineTest, OneSampleRotatesOverFourVoicesAndTheFifthPressCutsTheOld
     EXPECT_EQ(rms(render(0.2)), 0.0);
 }
 
+// A key's release sounds where its press did.
 TEST_F(SoundEngineTest, SpatialAudioPlacesKeysAndPlainAudioSoundsTheSameInBothEars) {
     // A high pitch: the level difference between the ears grows with frequency.
-    SampleFixture::writeTone(file("key_01.wav"), 3000.0, 0.05);
-    SampleFixture::writeTone(file("enter_01.wav"), 3000.0, 0.05);
+    for (const char* name : {"key_01.wav", "key_01_up.wav", "enter_01.wav", "enter_01_up.wav"}) {
+        SampleFixture::writeTone(file(name), 3000.0, 0.05);
+    }
     for (bool spatial : {true, false}) {
         SCOPED_TRACE(spatial ? "spatial" : "plain");
         start(spatial);
@@ -170,21 +172,30 @@ TEST_F(SoundEngineTest, SpatialAudioPlacesKeysAndPlainAudioSoundsTheSameInBothEa
             double right;
             double tail;
         };
-        auto measure = [&](std::uint16_t key) {
-            engine->play(key);
+        auto heard = [&] {
             const auto sound = split(render(0.4));
             // The tone lasts 50 ms; after 150 ms only a reverb could still be heard.
             return Ears{rms(sound.left, 0, rate / 20), rms(sound.right, 0, rate / 20),
                         rms(sound.left, rate * 15 / 100) + rms(sound.right, rate * 15 / 100)};
         };
-        // A sits far left on the virtual keyboard, Return far right.
-        const auto left = measure(keyA);
-        const auto right = measure(returnKey);
-        ASSERT_GT(left.left + left.right, 0.01);
-        ASSERT_GT(right.left + right.right, 0.01);
+        auto measure = [&](std::uint16_t key) {
+            engine->play(key);
+            return heard();
+        };
         const auto db = [](double a, double b) {
             return 20.0 * std::log10(a / b);
         };
+        // A sits far left on the virtual keyboard, Return far right.
+        const auto left = measure(keyA);
+        engine->playRelease(keyA);
+        const auto leftUp = heard();
+        const auto right = measure(returnKey);
+        engine->playRelease(returnKey);
+        const auto rightUp = heard();
+        EXPECT_NEAR(db(leftUp.left, leftUp.right), db(left.left, left.right), 0.5);
+        EXPECT_NEAR(db(rightUp.left, rightUp.right), db(right.left, right.right), 0.5);
+        ASSERT_GT(left.left + left.right, 0.01);
+        ASSERT_GT(right.left + right.right, 0.01);
         if (spatial) {
             EXPECT_GT(db(left.left, left.right), 3.0);
             EXPECT_GT(db(right.right, right.left), 3.0);
@@ -399,7 +410,7 @@ TEST_F(SoundEngineTest, AKeyWithASampleOfItsOwnPlaysItAndLeavesItsCategorysTurns
     SoundContent content;
     content.samples = {toneSample(300.0, 0.1), toneSample(500.0, 0.1), toneSample(1200.0, 0.1)};
     content.categorySamples[static_cast<std::size_t>(KeyCategory::normal)] = {0, 1};
-    content.keySamples[keyK] = 2;
+    content.keySamples[keyK] = {2};
     for (const bool spatial : {false, true}) {
         SCOPED_TRACE(spatial ? "placed" : "plain");
         start(spatial);

@@ -60,8 +60,9 @@ TEST(SoundPackTest, CommunityKeysMapByScanCodeAndTheRestPlayTheMostCommonSound) 
         {vk::space, 900.0}, {vk::upArrow, 900.0}, {vk::command, 900.0}, {vk::returnKey, 0.0},
     };
     std::map<std::uint16_t, double> heard;
-    for (const auto& [key, sample] : sounds.keySamples) {
-        const DecodedSample& sound = sounds.samples.at(sample);
+    for (const auto& [key, samples] : sounds.keySamples) {
+        ASSERT_EQ(samples.size(), 1u);
+        const DecodedSample& sound = sounds.samples.at(samples.front());
         const double pitch = SampleFixture::frequency(sound.samples, sound.sampleRate);
         heard[key] = SampleFixture::rms(sound.samples) == 0.0 ? 0.0 : std::round(pitch / 100) * 100;
     }
@@ -86,20 +87,23 @@ TEST(SoundPackTest, SingleFilePacksCutOneSoundPerSlice) {
     const SoundContent& sounds = loaded->content;
     ASSERT_EQ(sounds.samples.size(), 3u);
     EXPECT_EQ(sounds.samples[0].frameCount, 4800u);
-    EXPECT_EQ(sounds.keySamples.at(vk::escape), indexOf(sounds, 400.0));
-    EXPECT_EQ(sounds.keySamples.at(vk::a), indexOf(sounds, 800.0));
-    EXPECT_EQ(sounds.keySamples.at(vk::space), indexOf(sounds, 1200.0));
+    using Turn = std::vector<std::uint32_t>;
+    EXPECT_EQ(sounds.keySamples.at(vk::escape), Turn{indexOf(sounds, 400.0)});
+    EXPECT_EQ(sounds.keySamples.at(vk::a), Turn{indexOf(sounds, 800.0)});
+    EXPECT_EQ(sounds.keySamples.at(vk::space), Turn{indexOf(sounds, 1200.0)});
     EXPECT_EQ(sounds.categorySamples[0],
               std::vector<std::uint32_t>{indexOf(sounds, 800.0)}); // named twice
 }
 
 // Our layout: the kinds take their files in turn, by number; a kind without files plays the
-// normal keys'.
+// normal keys'. A file's release lies beside it; one without its press is left alone.
 TEST(SoundPackTest, OurLayoutFillsEveryCategory) {
     TemporaryDirectory pack;
     SampleFixture::writeTone(pack.path() / "key_02.flac.bak", 100.0, 0.05);
     SampleFixture::writeTone(pack.path() / "key_10.wav", 300.0, 0.05);
     SampleFixture::writeTone(pack.path() / "key_02.wav", 500.0, 0.05);
+    SampleFixture::writeTone(pack.path() / "key_02_up.wav", 1500.0, 0.05);
+    SampleFixture::writeTone(pack.path() / "key_05_up.ogg", 1700.0, 0.05);
     SampleFixture::writeTone(pack.path() / "space_01.wav", 700.0, 0.05);
     writeText(pack.path() / "README.txt", "not a sound");
     QString error;
@@ -113,6 +117,51 @@ TEST(SoundPackTest, OurLayoutFillsEveryCategory) {
         EXPECT_EQ(sounds.categorySamples[category], keys);
     }
     EXPECT_TRUE(sounds.keySamples.empty());
+    EXPECT_EQ(sounds.takeReleases, (std::map<std::uint32_t, std::uint32_t>{
+                                       {indexOf(sounds, 500.0), indexOf(sounds, 1500.0)}}));
+    EXPECT_EQ(indexOf(sounds, 1700.0), UINT32_MAX);
+}
+
+// The second version's ranges of files are checked whole: a range that names a file the pack
+// lacks, more than 100 files or counts down is refused, and the message names the entry.
+TEST(SoundPackTest, SecondVersionRangesThatCannotPlayAreRefusedNamingTheEntry) {
+    struct Case {
+        const char* config;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"key_define_type": "multi", "sound": "press/R{0-2}.wav", "defines": {"30": "a.wav"}})",
+         "“config.json”: \"sound\" names “press/R2.wav” (from “press/R{0-2}.wav”), which is not "
+         "in the pack."},
+        {R"({"defines": {"30": "a.wav", "30-up": "press/R{1-3}.wav"}})",
+         "the entry of key 30-up names “press/R3.wav” (from “press/R{1-3}.wav”)"},
+        {R"({"defines": {"30": "press/R{0-100}.wav"}})",
+         "the entry of key 30 names 101 files (“press/R{0-100}.wav”); a range may name at most "
+         "100."},
+        {R"({"soundup": "press/R{2-0}.wav", "defines": {"30": "a.wav"}})",
+         "\"soundup\" counts down (“press/R{2-0}.wav”)"},
+        {R"({"key_define_type": "single", "sound": "press/R{0-2}.wav", "defines": {"30": [0, 10]}})",
+         "\"sound\" names a range of files"},
+    };
+    TemporaryDirectory pack;
+    SampleFixture::writeTone(pack.path() / "a.wav", 500.0, 0.05);
+    for (const char* name : {"R0.wav", "R1.wav", "R2.wav"}) {
+        SampleFixture::writeTone(pack.path() / "press" / name, 600.0, 0.05);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeText(pack.path() / "config.json", c.config);
+        QString error;
+        const std::string file = "press/R2.wav";
+        // The first case lacks R2, the others have it.
+        if (std::string(c.message).find(file) != std::string::npos) {
+            fs::remove(pack.path() / file);
+        } else {
+            SampleFixture::writeTone(pack.path() / file, 600.0, 0.05);
+        }
+        EXPECT_FALSE(SoundPackDecoder::load(pack.path(), error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+    }
 }
 
 class SoundPackImportTest : public testing::Test {

@@ -31,8 +31,22 @@ using namespace SampleAnalysis;
 constexpr int rate = 48000;
 constexpr std::size_t ms = rate / 1000;
 
+// Each take's press; its release lies beside it, "_up" after the stem.
 const std::array<std::string, 6> fileNames{"key_01.wav",   "key_02.wav",       "space_01.wav",
                                            "enter_01.wav", "backspace_01.wav", "modifier_01.wav"};
+
+std::string releaseOf(const std::string& name) {
+    return name.substr(0, name.size() - 4) + "_up.wav";
+}
+
+// Every file of a profile folder: the presses, then their releases.
+std::vector<std::string> allFileNames() {
+    std::vector<std::string> names(fileNames.begin(), fileNames.end());
+    for (const std::string& name : fileNames) {
+        names.push_back(releaseOf(name));
+    }
+    return names;
+}
 
 enum class Family { linear, tactile, clicky };
 
@@ -64,7 +78,7 @@ const std::map<std::string, Wav>& generated() {
     static const std::map<std::string, Wav> samples = [] {
         std::map<std::string, Wav> loaded;
         for (SoundProfileID profile : SoundProfileID::allCases()) {
-            for (const std::string& name : fileNames) {
+            for (const std::string& name : allFileNames()) {
                 const std::string key = std::string(profile.rawValue()) + "/" + name;
                 if (auto wav = read(soundsFolder() / key)) {
                     loaded.emplace(key, std::move(*wav));
@@ -82,12 +96,16 @@ const std::vector<double>& samplesOf(SoundProfileID profile, const std::string& 
 
 // The other tests read the whole set; without it they would only throw.
 bool setComplete() {
-    return generated().size() == SoundProfileID::count * fileNames.size();
+    return generated().size() == SoundProfileID::count * 2 * fileNames.size();
 }
 
-TEST(SwitchSamples, EveryProfileHasItsSixFilesAsMono16BitWavAt48kHz) {
+bool isRelease(const std::string& key) {
+    return key.ends_with("_up.wav");
+}
+
+TEST(SwitchSamples, EveryProfileHasItsSixTakesPressAndReleaseAsMono16BitWavAt48kHz) {
     for (SoundProfileID profile : SoundProfileID::allCases()) {
-        for (const std::string& name : fileNames) {
+        for (const std::string& name : allFileNames()) {
             SCOPED_TRACE(std::string(profile.rawValue()) + "/" + name);
             const auto wav = read(soundsFolder() / std::string(profile.rawValue()) / name);
             ASSERT_TRUE(wav.has_value());
@@ -104,9 +122,11 @@ TEST(SwitchSamples, EverySampleStartsAtOnceAndEndsCleanlyWithoutClipping) {
     for (const auto& [key, wav] : generated()) {
         SCOPED_TRACE(key);
         const std::vector<double>& s = wav.samples;
-        ASSERT_GE(s.size(), 100 * ms);
+        // A release, the lighter sound, may die away within a few tens of milliseconds.
+        ASSERT_GE(s.size(), (isRelease(key) ? 20 : 100) * ms);
         EXPECT_LE(s.size(), 400 * ms);
-        EXPECT_LT(firstAbove(s, -40.0), 2 * ms);
+        // A release can be quiet: it starts within 40 dB of its own peak.
+        EXPECT_LT(isRelease(key) ? onsetIndex(s) : firstAbove(s, -40.0), 2 * ms);
         EXPECT_LT(peakIndex(s), 15 * ms);
         EXPECT_LE(toDb(peak(s)), -1.0);
         EXPECT_LT(toDb(std::abs(s.back())), -60.0);
@@ -217,16 +237,33 @@ TEST(SwitchSamples, EveryTwoProfilesDifferInTheirSpectrum) {
     }
 }
 
+// `press` with `release` added `offset` samples in.
+std::vector<double> tap(const std::vector<double>& press, const std::vector<double>& release,
+                        std::size_t offset) {
+    std::vector<double> sum(std::max(press.size(), offset + release.size()), 0.0);
+    std::copy(press.begin(), press.end(), sum.begin());
+    for (std::size_t i = 0; i < release.size(); ++i) {
+        sum[offset + i] += release[i];
+    }
+    return sum;
+}
+
 // What a microphone hears of a real key press: in its first 30 ms a dense, noisy spectrum, not a
 // few clean tones (flatness of 0.035 to 0.20 in recordings, median 0.11), and from 40 to 140 ms a
 // tail that is not held by a handful of ringing lines (0.33 to 0.95 of its energy in its five
-// strongest peaks). Printed per file, so that tuning a profile shows where it stands.
+// strongest peaks). Measured on a tap, the key held 75 ms: its release falls in that tail, as it
+// does in a recording of a key press. Printed per take, so that tuning a profile shows where it
+// stands.
 TEST(SwitchSamples, SoundLikeARecordingNotAFewPureTones) {
     ASSERT_TRUE(setComplete());
     std::vector<double> flatnesses;
     for (const auto& [key, wav] : generated()) {
+        if (isRelease(key)) {
+            continue; // measured where a press is: with its press, in the tap below
+        }
         SCOPED_TRACE(key);
-        const std::vector<double>& s = wav.samples;
+        const std::vector<double> s =
+            tap(wav.samples, generated().at(releaseOf(key)).samples, 75 * ms);
         const std::size_t onset = onsetIndex(s);
         ASSERT_GE(s.size(), onset + 140 * ms);
         const double flatness = spectralFlatness(s, rate, onset, 30 * ms, 200.0, 16000.0);
@@ -293,7 +330,7 @@ TEST(Switchsynth, WritesTheSameBytesEveryTimeAndQuickly) {
 #endif
     }
     for (SoundProfileID profile : SoundProfileID::allCases()) {
-        for (const std::string& name : fileNames) {
+        for (const std::string& name : allFileNames()) {
             const std::filesystem::path relative =
                 std::filesystem::path("Sounds") / std::string(profile.rawValue()) / name;
             SCOPED_TRACE(relative.string());
@@ -302,6 +339,80 @@ TEST(Switchsynth, WritesTheSameBytesEveryTimeAndQuickly) {
             EXPECT_EQ(bytes, bytesOf(second.path() / relative));
         }
     }
+}
+
+// The whole sound's energy, in dB.
+double energyDb(const std::vector<double>& samples) {
+    double energy = 0.0;
+    for (const double sample : samples) {
+        energy += sample * sample;
+    }
+    return 10.0 * std::log10(energy);
+}
+
+// Each take used to be one file, the release where the synthesizer's finger lifted (50 to 100 ms
+// after the press). Now a tap plays its press and, as the key comes up, its release: with the key
+// held 75 ms, that sounds as the file did. At the take's own distance the two add up to the old
+// file itself.
+TEST(Switchsynth, ATapOfPressAndReleaseSoundsAsTheTakeDidAsOneFile) {
+    ASSERT_TRUE(setComplete());
+    TemporaryDirectory folder;
+    ASSERT_EQ(QProcess::execute(QString::fromUtf8(SWITCHSYNTH_PATH),
+                                QStringList{"--whole", QString::fromStdString(folder.path())}),
+              0);
+    double worstLoudness = 0.0, worstLevel = 0.0, worstOnset = 0.0, worstResidual = -1000.0;
+    double earliestRelease = 1000.0, latestRelease = 0.0;
+    for (SoundProfileID profile : SoundProfileID::allCases()) {
+        for (const std::string& name : fileNames) {
+            const std::string take = std::string(profile.rawValue()) + "/" + name;
+            SCOPED_TRACE(take);
+            const auto whole = read(folder.path() / take);
+            ASSERT_TRUE(whole.has_value());
+            const std::vector<double>& before = whole->samples;
+            const std::vector<double>& press = samplesOf(profile, name);
+            const std::vector<double>& release = samplesOf(profile, releaseOf(name));
+
+            // Held 75 ms: the same loudness, the press where it was, the release at the key-up.
+            const std::vector<double> now = tap(press, release, 75 * ms);
+            const double loudness = rmsDbfs(now, 0, 100 * ms) - rmsDbfs(before, 0, 100 * ms);
+            const double level = energyDb(now) - energyDb(before);
+            EXPECT_LT(std::abs(loudness), 1.0);
+            EXPECT_LT(std::abs(level), 1.0);
+            const double pressOnset =
+                std::abs(static_cast<double>(onsetIndex(now)) - onsetIndex(before)) / ms;
+            EXPECT_LE(pressOnset, 1.0);
+            EXPECT_LE(static_cast<double>(firstAbove(release, -60.0)) / ms, 1.0)
+                << "the release sounds the moment the key comes up";
+
+            // At the take's own distance: where what the press leaves of the old file starts.
+            std::vector<double> rest = before;
+            for (std::size_t i = 0; i < std::min(rest.size(), press.size()); ++i) {
+                rest[i] -= press[i];
+            }
+            const std::size_t offset = firstAbove(rest, -60.0) - firstAbove(release, -60.0);
+            const std::vector<double> own = tap(press, release, offset);
+            std::vector<double> difference(std::max(own.size(), before.size()), 0.0);
+            for (std::size_t i = 0; i < difference.size(); ++i) {
+                difference[i] =
+                    (i < own.size() ? own[i] : 0.0) - (i < before.size() ? before[i] : 0.0);
+            }
+            const double residual = rmsDbfs(difference, 0, difference.size()) - toDb(peak(before));
+            EXPECT_LT(residual, -60.0) << "dB below the peak";
+
+            worstLoudness = std::max(worstLoudness, std::abs(loudness));
+            worstLevel = std::max(worstLevel, std::abs(level));
+            worstOnset = std::max(worstOnset, pressOnset);
+            worstResidual = std::max(worstResidual, residual);
+            earliestRelease = std::min(earliestRelease, static_cast<double>(offset) / ms);
+            latestRelease = std::max(latestRelease, static_cast<double>(offset) / ms);
+        }
+    }
+    std::printf("held 75 ms, against the old files: loudness (first 100 ms) within %.2f dB, level "
+                "within %.2f dB, press onset within %.2f ms\n"
+                "at each take's own distance (%.1f to %.1f ms): the sum differs from the old file "
+                "by %.1f dB below its peak at most\n",
+                worstLoudness, worstLevel, worstOnset, earliestRelease, latestRelease,
+                worstResidual);
 }
 
 TEST(Switchsynth, FailsWhenItCannotWriteTheFolder) {

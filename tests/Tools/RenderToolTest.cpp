@@ -101,12 +101,13 @@ TEST_F(RenderToolTest, KeysSoundOnTheirTimelineInA48kStereo16BitFile) {
         std::vector<std::pair<int, double>> pitchAtMs;
     };
     const Case cases[] = {
+        // The tail follows the last key-up, each key held 75 ms.
         {{"--keys", "40,49,36", "--interval-ms", "200", "--no-spatial"},
-         100 + 2 * 200 + 500,
+         100 + 2 * 200 + 75 + 500,
          {{100, 300.0}, {300, 700.0}, {500, 900.0}}},
         // "a", "b", Return: two normal keys alternate samples, then the enter sample.
-        {{"--text", "aB\n", "--volume", "0.8"},
-         100 + 2 * 120 + 500,
+        {{"--text", "aB\n", "--volume", "0.8", "--hold-ms", "30"},
+         100 + 2 * 120 + 30 + 500,
          {{100, 300.0}, {220, 500.0}, {340, 900.0}}},
         {{"--preview"}, 100 + 500, {{100, 300.0}}},
     };
@@ -200,6 +201,48 @@ TEST_F(RenderToolTest, EachPackLayoutPlaysTheKeysOwnSound) {
         EXPECT_EQ(rms(left, 0, rate / 10), 0.0) << "silent before the first key";
         EXPECT_NEAR(pitchAt(left, 102), c.keyA, c.keyA * 0.03);
         EXPECT_NEAR(pitchAt(left, 302), c.space, c.space * 0.03);
+    }
+}
+
+// A community pack of the second version, typed with real key-ups: keys without an entry take
+// turns over the range of files in "sound" and come up with the shared "soundup"; A has a press and
+// a release of its own. Held 400 ms, a key is silent between its press and its release.
+TEST_F(RenderToolTest, ASecondVersionCommunityPackSoundsItsPressesAndReleasesAsKeysGoDownAndUp) {
+    namespace Pack = SoundPackFixture;
+    const auto pack = root.path() / "packs" / "second";
+    Pack::writeToneSequence(pack / "press" / "P0.wav", {400.0}, 0.1);
+    Pack::writeToneSequence(pack / "press" / "P1.wav", {500.0}, 0.1);
+    Pack::writeToneSequence(pack / "up.wav", {1000.0}, 0.1);
+    Pack::writeToneSequence(pack / "a.wav", {600.0}, 0.1);
+    Pack::writeToneSequence(pack / "a-up.wav", {1400.0}, 0.1);
+    Pack::writeText(pack / "config.json",
+                    R"({"name": "Second", "version": 2, "key_define_type": "multi",
+                        "sound": "press/P{0-1}.wav", "soundup": "up.wav",
+                        "defines": {"30": "a.wav", "30-up": "a-up.wav"}})");
+    struct Case {
+        Arguments keys;
+        std::vector<std::pair<int, double>> pitchAtMs;
+        // Where nothing sounds.
+        std::pair<int, int> quietMs;
+    };
+    const Case cases[] = {
+        // S, D, A: 300 ms apart, each held 150 ms.
+        {{"--keys", "1,2,0", "--interval-ms", "300", "--hold-ms", "150"},
+         {{100, 400.0}, {250, 1000.0}, {400, 500.0}, {550, 1000.0}, {700, 600.0}, {850, 1400.0}},
+         {200, 250}},
+        {{"--keys", "0", "--hold-ms", "400"}, {{100, 600.0}, {500, 1400.0}}, {200, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(join(c.keys));
+        Arguments arguments{"--pack", pack.string(), "--out", out(), "--no-spatial"};
+        arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
+        const auto result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const auto left = split(SampleFixture::read(out()).samples).left;
+        for (const auto& [ms, pitch] : c.pitchAtMs) {
+            EXPECT_NEAR(pitchAt(left, ms + 2), pitch, pitch * 0.03) << "at " << ms << " ms";
+        }
+        EXPECT_EQ(rms(left, c.quietMs.first * rate / 1000, c.quietMs.second * rate / 1000), 0.0);
     }
 }
 

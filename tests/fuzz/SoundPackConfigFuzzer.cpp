@@ -7,6 +7,7 @@
 #include "Sound/SoundPackDecoder.h"
 #include "platform/audio/WaveFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -62,10 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    for (const auto& [key, index] : content.keySamples) {
-        if (key >= VirtualKeyCode::tableSize || index >= content.samples.size()) {
+    const auto inRange = [&](const std::vector<std::uint32_t>& list) {
+        return std::all_of(list.begin(), list.end(),
+                           [&](std::uint32_t index) { return index < content.samples.size(); });
+    };
+    for (const auto& byKey : {content.keySamples, content.keyReleases}) {
+        for (const auto& [key, list] : byKey) {
+            if (key >= VirtualKeyCode::tableSize || list.empty() || !inRange(list)) {
+                std::abort();
+            }
+        }
+    }
+    for (const auto& [press, release] : content.takeReleases) {
+        if (press >= content.samples.size() || release >= content.samples.size()) {
             std::abort();
         }
+    }
+    if (!inRange(content.sharedReleases)) {
+        std::abort();
     }
     return 0;
 }

@@ -25,6 +25,7 @@ void PrintTo(const Event& event, std::ostream* out) {
 
 constexpr auto down = KeyEventType::keyDown;
 constexpr auto up = KeyEventType::keyUp;
+constexpr auto repeat = KeyEventType::keyRepeat;
 constexpr auto modifierDown = KeyEventType::modifierDown;
 constexpr auto modifierUp = KeyEventType::modifierUp;
 
@@ -63,7 +64,12 @@ struct RecordCase {
 TEST_F(EvdevKeyEventSourceTest, TranslatesKeyRecordsAndIgnoresEverythingElse) {
     const RecordCase cases[] = {
         {"K down", EV_KEY, KEY_K, 1, {{down, 40}}},
-        {"K auto-repeat is a key-down", EV_KEY, KEY_K, 2, {{down, 40}}},
+        {"K auto-repeat", EV_KEY, KEY_K, 2, {{repeat, 40}}},
+        {"a held Shift's repeat is a modifier change",
+         EV_KEY,
+         KEY_LEFTSHIFT,
+         2,
+         {{modifierDown, 56}}},
         {"K up", EV_KEY, KEY_K, 0, {{up, 40}}},
         {"Return", EV_KEY, KEY_ENTER, 1, {{down, 36}}},
         {"Space", EV_KEY, KEY_SPACE, 1, {{down, 49}}},

@@ -136,11 +136,14 @@ TEST_F(XInputKeyMonitorTest, TypedKeysReachTheConsumersWithTheirCodesAndModifier
     settle(200ms);
     const std::vector<std::uint16_t> typed{40, 36, 49, 40};
     EXPECT_EQ(consumer.playedKeys(), typed);
+    EXPECT_EQ(consumer.releasedKeys(), typed);
     EXPECT_EQ(consumer.keyDowns, typed);
     EXPECT_EQ(consumer.keyUps, typed);
     EXPECT_FALSE(consumer.recordedOffMainThread);
 }
 
+// The server's auto-repeat never reaches the raw events: a held key sounds once going down and once
+// coming up.
 TEST_F(XInputKeyMonitorTest, AHeldKeyIsOneKeyDownAndOneKeyUp) {
     type("keydown j");
     settle(800ms); // well past the server's auto-repeat delay
@@ -149,6 +152,8 @@ TEST_F(XInputKeyMonitorTest, AHeldKeyIsOneKeyDownAndOneKeyUp) {
     settle(100ms);
     EXPECT_EQ(consumer.keyDowns, (std::vector<std::uint16_t>{38}));
     EXPECT_EQ(consumer.keyUps, (std::vector<std::uint16_t>{38}));
+    EXPECT_EQ(consumer.playedKeys(), (std::vector<std::uint16_t>{38}));
+    EXPECT_EQ(consumer.releasedKeys(), (std::vector<std::uint16_t>{38}));
 }
 
 TEST_F(XInputKeyMonitorTest, StopsPromptlyAndHearsNothingAfterwards) {

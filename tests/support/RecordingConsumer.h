@@ -22,6 +22,10 @@ public:
             playedOnMainThread = true;
         }
     }
+    void playRelease(std::uint16_t keyCode) override {
+        std::lock_guard lock(mutex);
+        released.push_back(keyCode);
+    }
     void recordKeyDown(std::uint16_t keyCode) override {
         checkMainThread();
         keyDowns.push_back(keyCode);
@@ -34,6 +38,10 @@ public:
     std::vector<std::uint16_t> playedKeys() {
         std::lock_guard lock(mutex);
         return played;
+    }
+    std::vector<std::uint16_t> releasedKeys() {
+        std::lock_guard lock(mutex);
+        return released;
     }
 
     // Main thread only, like the visualizer's own calls.
@@ -51,6 +59,7 @@ private:
 
     std::mutex mutex;
     std::vector<std::uint16_t> played;
+    std::vector<std::uint16_t> released;
 };
 
 // Runs the main thread's event loop until `done` holds or `limit` has passed.

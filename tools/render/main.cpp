@@ -1,5 +1,6 @@
 // tastolino-render: types keys through the real sound engine on a loopback device and writes what
-// it hears to a 48 kHz stereo 16-bit WAV file.
+// it hears to a 48 kHz stereo 16-bit WAV file. Each key goes down and, held for a while, comes up
+// again, as a person types.
 
 #include "UsKeyboard.h"
 
@@ -34,7 +35,8 @@ constexpr int failure = 1;
 const char* const usage =
     "usage: tastolino-render (--profile ID | --pack DIR) --out FILE.wav\n"
     "                        [--keys 40,49,36 | --text \"hello\"]\n"
-    "                        [--interval-ms 120] [--no-spatial] [--volume 0.8] [--preview]\n"
+    "                        [--interval-ms 120] [--hold-ms 75] [--no-spatial] [--volume 0.8]\n"
+    "                        [--preview]\n"
     "\n"
     "Plays keys through Tastolino's sound engine and writes a 48 kHz stereo 16-bit WAV file.\n"
     "  --profile ID       sound profile identifier\n"
@@ -43,6 +45,8 @@ const char* const usage =
     "  --keys LIST        virtual key codes, decimal, separated by commas\n"
     "  --text TEXT        characters typed on a US layout (newline is Return)\n"
     "  --interval-ms N    time between keys (default 120); the first key sounds at 100 ms\n"
+    "  --hold-ms N        how long each key is held down (default 75); a key typed again\n"
+    "                     while it is down comes up just before\n"
     "  --no-spatial       plain stereo instead of spatial audio\n"
     "  --volume V         output volume 0...1 (default 1)\n"
     "  --preview          play the profile's preview once instead of keys\n";
@@ -54,6 +58,7 @@ struct Options {
     std::optional<std::string> keys;
     std::optional<std::string> text;
     int intervalMs = 120;
+    int holdMs = 75;
     bool spatial = true;
     float volume = 1.0f;
     bool preview = false;
@@ -117,6 +122,11 @@ Options parse(int argc, char** argv) {
             if (options.intervalMs < 0 || options.intervalMs > 60000) {
                 throw UsageError{"--interval-ms: must be between 0 and 60000"};
             }
+        } else if (arg == "--hold-ms") {
+            options.holdMs = parseNumber<int>(arg, value());
+            if (options.holdMs < 0 || options.holdMs > 60000) {
+                throw UsageError{"--hold-ms: must be between 0 and 60000"};
+            }
         } else if (arg == "--volume") {
             options.volume = parseNumber<float>(arg, value());
         } else if (arg == "--no-spatial") {
@@ -171,8 +181,37 @@ std::vector<std::uint16_t> keyCodes(const Options& options) {
     return codes;
 }
 
-std::size_t frames(int milliseconds) {
+std::size_t frames(std::int64_t milliseconds) {
     return static_cast<std::size_t>(milliseconds) * sampleRate / 1000;
+}
+
+// A key going down or coming up, in milliseconds from the start.
+struct KeyEvent {
+    std::int64_t atMs;
+    bool down;
+    std::uint16_t keyCode;
+};
+
+// Each key down `intervalMs` after the one before, the first at firstKeyMs, and up `holdMs` later;
+// a key typed again while it is down comes up just before. In time order, ups first at one time.
+std::vector<KeyEvent> typing(const std::vector<std::uint16_t>& codes, int intervalMs, int holdMs) {
+    std::vector<KeyEvent> events;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::int64_t down = firstKeyMs + static_cast<std::int64_t>(i) * intervalMs;
+        std::int64_t up = down + holdMs;
+        for (std::size_t next = i + 1; next < codes.size(); ++next) {
+            if (codes[next] == codes[i]) {
+                up = std::min(up, firstKeyMs + static_cast<std::int64_t>(next) * intervalMs);
+                break;
+            }
+        }
+        events.push_back({down, true, codes[i]});
+        events.push_back({up, false, codes[i]});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
+        return a.atMs != b.atMs ? a.atMs < b.atMs : (!a.down && b.down);
+    });
+    return events;
 }
 
 std::string validProfiles() {
@@ -309,25 +348,32 @@ int main(int argc, char** argv) {
 
     std::vector<float> buffer;
     bool ok = true;
-    auto renderMs = [&](int milliseconds) {
-        const auto count = frames(milliseconds);
+    std::size_t rendered = 0;
+    // Up to `milliseconds` from the start; whole frames, so that no time drifts.
+    auto renderUntil = [&](std::int64_t milliseconds) {
+        const auto count = frames(milliseconds) - std::min(rendered, frames(milliseconds));
         buffer.assign(count * 2, 0.0f);
         engine->render(buffer.data(), count);
         ok = ok && writer.write(buffer.data(), count, error);
+        rendered += count;
     };
 
-    renderMs(firstKeyMs);
+    renderUntil(firstKeyMs);
+    std::int64_t endMs = firstKeyMs;
     if (options.preview) {
         engine->playPreview();
     } else {
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            if (i > 0) {
-                renderMs(options.intervalMs);
+        for (const KeyEvent& event : typing(codes, options.intervalMs, options.holdMs)) {
+            renderUntil(event.atMs);
+            if (event.down) {
+                engine->play(event.keyCode);
+            } else {
+                engine->playRelease(event.keyCode);
             }
-            engine->play(codes[i]);
+            endMs = event.atMs;
         }
     }
-    renderMs(tailMs);
+    renderUntil(endMs + tailMs);
     writer.close();
     if (!ok) {
         std::cerr << "tastolino-render: cannot write " << options.out << ": " << error << '\n';

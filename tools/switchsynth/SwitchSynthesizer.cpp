@@ -194,8 +194,10 @@ Parts partsOf(const SwitchProfile& p, const KeyShape& shape, Random& random) {
     return parts;
 }
 
+// Draws one take into `canvas`: the press, then the release. `press` receives the canvas as it
+// stands before the release, so that the release can be told apart from the press.
 void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, SoundCanvas& canvas,
-            Random& random) {
+            Random& random, std::vector<double>& press) {
     const double onsetMs = 0.1;
     const double bottomMs =
         onsetMs + random.jitter(p.click > 0.0 ? p.clickLeadMs : p.travelMs, 0.25);
@@ -289,6 +291,8 @@ void render(const SwitchProfile& p, const KeyShape& shape, const Parts& parts, S
         }
     }
 
+    press = canvas.samples();
+
     // The finger lifts and the spring drives the stem back up against the top of the housing:
     // a lighter, drier second transient, the bump or click passed again on the way.
     const double releaseMs = bottomMs + random.jitter(75.0, 0.3);
@@ -345,53 +349,34 @@ void checkFamily(const SwitchProfile& p) {
 
 const std::array<SampleFile, 6>& sampleFiles() {
     static constexpr std::array<SampleFile, 6> files{{
-        {"key_01.wav", KeyKind::key},
-        {"key_02.wav", KeyKind::key},
-        {"space_01.wav", KeyKind::space},
-        {"enter_01.wav", KeyKind::enter},
-        {"backspace_01.wav", KeyKind::backspace},
-        {"modifier_01.wav", KeyKind::modifier},
+        {"key_01.wav", "key_01_up.wav", KeyKind::key},
+        {"key_02.wav", "key_02_up.wav", KeyKind::key},
+        {"space_01.wav", "space_01_up.wav", KeyKind::space},
+        {"enter_01.wav", "enter_01_up.wav", KeyKind::enter},
+        {"backspace_01.wav", "backspace_01_up.wav", KeyKind::backspace},
+        {"modifier_01.wav", "modifier_01_up.wav", KeyKind::modifier},
     }};
     return files;
 }
 
-std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const SampleFile& file) {
-    checkFamily(profile);
-    const KeyShape shape = shapeOf(file.kind);
-    Random partsRandom(Random::seed(profile.identifier, nameOf(file.kind)));
-    const Parts parts = partsOf(profile, shape, partsRandom);
-    Random random(Random::seed(profile.identifier, file.fileName));
-    SoundCanvas canvas(samplesOf(maxLengthMs));
-    render(profile, shape, parts, canvas, random);
-    // Every take of a profile was made in the same room.
-    Random roomRandom(Random::seed(profile.identifier, "room"));
-    canvas.addRoom(roomLevel, roomRingMs, roomCutoffHz, roomRandom);
-    std::vector<double>& samples = canvas.samples();
-    removeDc(samples);
+namespace {
 
-    // Loudness: the first 100 ms of every sample lands on the target, offset by key kind.
-    const int window = samplesOf(loudnessWindowMs);
-    double energy = 0.0;
-    for (int i = 0; i < window; ++i) {
-        energy += samples[i] * samples[i];
-    }
-    const double rms = std::sqrt(energy / window);
-    // Takes are not pressed equally hard: each sits up to half a dB off its key's level.
-    const double takeDb = 0.5 * random.signedUnit();
-    const double gain = fromDb(loudnessTargetDbfs + shape.loudnessOffsetDb + takeDb) / rms;
+void checkPeak(const std::vector<double>& samples, const SwitchProfile& profile,
+               std::string_view fileName) {
     double peak = 0.0;
-    for (double& sample : samples) {
-        sample *= gain;
+    for (const double sample : samples) {
         peak = std::max(peak, std::abs(sample));
     }
     if (peak > fromDb(peakLimitDbfs)) {
-        throw std::runtime_error(std::string(profile.identifier) + "/" +
-                                 std::string(file.fileName) + " would peak at " +
-                                 std::to_string(20.0 * std::log10(peak)) +
+        throw std::runtime_error(std::string(profile.identifier) + "/" + std::string(fileName) +
+                                 " would peak at " + std::to_string(20.0 * std::log10(peak)) +
                                  " dBFS; lower loudnessTargetDbfs or soften the profile");
     }
+}
 
-    // Cut the tail where it has died away, then fade the last 10 ms to silence.
+// Cuts the tail where it has died away (keeping at least `minimumLength` samples), fades the
+// last 10 ms to silence and rounds to 16 bits.
+std::vector<std::int16_t> finish(std::vector<double> samples, int minimumLength) {
     const double floor = fromDb(tailFloorDbfs);
     int last = 0;
     for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
@@ -399,11 +384,12 @@ std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const S
             last = i;
         }
     }
-    const int fade = samplesOf(fadeMs);
+    const int fade = std::min(samplesOf(fadeMs), static_cast<int>(samples.size()));
     const int length =
-        std::clamp(last + fade, samplesOf(minLengthMs), static_cast<int>(samples.size()));
+        std::clamp(last + fade, std::min(minimumLength, static_cast<int>(samples.size())),
+                   static_cast<int>(samples.size()));
     samples.resize(static_cast<std::size_t>(length));
-    for (int i = 0; i < fade; ++i) {
+    for (int i = 0; i < fade && i < length; ++i) {
         const double x = static_cast<double>(i + 1) / fade; // reaches 0 on the last sample
         const double c = std::cos(0.5 * pi * x);
         samples[static_cast<std::size_t>(length - fade + i)] *= c * c;
@@ -415,4 +401,66 @@ std::vector<std::int16_t> synthesizeSample(const SwitchProfile& profile, const S
             std::clamp(std::lround(samples[i] * 32768.0), -32768l, 32767l));
     }
     return pcm;
+}
+
+} // namespace
+
+Take synthesizeTake(const SwitchProfile& profile, const SampleFile& file) {
+    checkFamily(profile);
+    const KeyShape shape = shapeOf(file.kind);
+    Random partsRandom(Random::seed(profile.identifier, nameOf(file.kind)));
+    const Parts parts = partsOf(profile, shape, partsRandom);
+    Random random(Random::seed(profile.identifier, file.fileName));
+    SoundCanvas canvas(samplesOf(maxLengthMs));
+    SoundCanvas press(0);
+    render(profile, shape, parts, canvas, random, press.samples());
+    // What the release added. Before its first event the two are equal, so it is exactly zero
+    // there.
+    SoundCanvas release(0);
+    release.samples() = canvas.samples();
+    for (std::size_t i = 0; i < release.samples().size(); ++i) {
+        release.samples()[i] -= press.samples()[i];
+    }
+    const auto firstHeard = std::find_if(release.samples().begin(), release.samples().end(),
+                                         [](double sample) { return sample != 0.0; });
+    // The release file starts as the press does: a tenth of a millisecond before its first sound.
+    const int releaseStart =
+        std::max(0, static_cast<int>(firstHeard - release.samples().begin()) - samplesOf(0.1));
+
+    // Every take of a profile was made in the same room; the room is linear, so the press and
+    // the release each get their share of it.
+    for (SoundCanvas* part : {&canvas, &press, &release}) {
+        Random roomRandom(Random::seed(profile.identifier, "room"));
+        part->addRoom(roomLevel, roomRingMs, roomCutoffHz, roomRandom);
+        removeDc(part->samples());
+    }
+    std::vector<double>& samples = canvas.samples();
+
+    // Loudness: the first 100 ms of every take as one recording lands on the target, offset by
+    // key kind; its press and release keep the take's gain, so together they sound as it does.
+    const int window = samplesOf(loudnessWindowMs);
+    double energy = 0.0;
+    for (int i = 0; i < window; ++i) {
+        energy += samples[i] * samples[i];
+    }
+    const double rms = std::sqrt(energy / window);
+    // Takes are not pressed equally hard: each sits up to half a dB off its key's level.
+    const double takeDb = 0.5 * random.signedUnit();
+    const double gain = fromDb(loudnessTargetDbfs + shape.loudnessOffsetDb + takeDb) / rms;
+    for (SoundCanvas* part : {&canvas, &press, &release}) {
+        for (double& sample : part->samples()) {
+            sample *= gain;
+        }
+    }
+    checkPeak(samples, profile, file.fileName);
+    checkPeak(press.samples(), profile, file.fileName);
+    checkPeak(release.samples(), profile, file.releaseFileName);
+
+    std::vector<double> released(release.samples().begin() + releaseStart, release.samples().end());
+    Take take;
+    take.whole = finish(std::move(samples), samplesOf(minLengthMs));
+    take.press = finish(std::move(press.samples()), samplesOf(minLengthMs));
+    take.release = finish(std::move(released), 0);
+    take.releaseOffset = releaseStart;
+    return take;
 }

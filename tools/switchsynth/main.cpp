@@ -1,6 +1,9 @@
-// switchsynth: writes the built-in switch samples, <output>/<identifier>/<file>.wav for every
-// profile, as 48 kHz mono 16-bit WAV. The build runs it; the output depends on nothing but this
-// program, so two runs give identical files.
+// switchsynth: writes the built-in switch samples, <output>/<identifier>/<file>.wav and its
+// release <file>_up.wav for every take of every profile, as 48 kHz mono 16-bit WAV. The build runs
+// it; the output depends on nothing but this program, so two runs give identical files.
+//
+// With --whole it writes each take as one recording instead, press and release in one file at the
+// take's own distance (as the samples were before they came apart), under the press's name.
 
 #include "SwitchProfiles.h"
 #include "SwitchSynthesizer.h"
@@ -37,11 +40,12 @@ bool writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: switchsynth <Sounds folder>\n");
+    const bool whole = argc == 3 && std::string(argv[1]) == "--whole";
+    if (argc != 2 && !whole) {
+        std::fprintf(stderr, "usage: switchsynth [--whole] <Sounds folder>\n");
         return 2;
     }
-    const std::filesystem::path root = argv[1];
+    const std::filesystem::path root = argv[argc - 1];
     try {
         for (const SwitchProfile& profile : switchProfiles()) {
             const std::filesystem::path folder = root / std::string(profile.identifier);
@@ -53,8 +57,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             for (const SampleFile& file : sampleFiles()) {
-                if (!writeWav(folder / std::string(file.fileName),
-                              synthesizeSample(profile, file))) {
+                const Take take = synthesizeTake(profile, file);
+                const bool written =
+                    whole ? writeWav(folder / std::string(file.fileName), take.whole)
+                          : writeWav(folder / std::string(file.fileName), take.press) &&
+                                writeWav(folder / std::string(file.releaseFileName), take.release);
+                if (!written) {
                     return 1;
                 }
             }

@@ -133,7 +133,8 @@ void KeySoundRenderer::resetReverb() {
 }
 
 std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sample, float x, float y,
-                                                      float z) {
+                                                      float z,
+                                                      const std::function<bool()>& cancelled) {
     if (!makeCurrent() || sample.frameCount == 0 || sample.sampleRate <= 0 ||
         (sample.channels != 1 && sample.channels != 2) ||
         sample.samples.size() <
@@ -187,6 +188,11 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
     int quietChunks = 0;
     std::int64_t rendered = 0;
     while (rendered < longest) {
+        if (cancelled && cancelled()) {
+            alDeleteSources(1, &source);
+            alDeleteBuffers(1, &buffer);
+            return std::nullopt;
+        }
         const std::size_t at = scratch_.size();
         scratch_.resize(at + std::size_t{2} * chunkFrames);
         alcRenderSamplesSOFT(al_->device, scratch_.data() + at, chunkFrames);
@@ -231,4 +237,26 @@ std::optional<RenderedSound> KeySoundRenderer::render(const DecodedSample& sampl
     }
 
     return RenderedSound::encode(scratch_.data(), static_cast<std::uint32_t>(frames));
+}
+
+std::optional<KeySoundRenderer::PlainGains> KeySoundRenderer::plainGains() {
+    if (spatial_) {
+        return std::nullopt;
+    }
+    // A steady level: what comes out in the middle is the gain, away from any start or end.
+    constexpr std::uint32_t frames = 4096;
+    constexpr float level = 0.5f;
+    DecodedSample steady;
+    steady.channels = 1;
+    steady.sampleRate = sampleRate_;
+    steady.frameCount = frames;
+    steady.samples.assign(frames, level);
+    const auto sound = render(steady, 0.0f, 0.0f, 0.0f);
+    if (!sound || sound->frameCount() < frames) {
+        return std::nullopt;
+    }
+    std::vector<float> out(std::size_t{2} * frames, 0.0f);
+    sound->addTo(out.data(), 0, frames, 1.0f);
+    const std::size_t middle = frames / 2;
+    return PlainGains{out[2 * middle] / level, out[2 * middle + 1] / level};
 }

@@ -4,6 +4,7 @@
 #include "platform/audio/RenderedSound.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,14 @@
 // One thread at a time; the renderer makes its context that thread's own.
 class KeySoundRenderer {
 public:
+    // What a plain renderer does to a mono sample at its own rate: it multiplies it by these, left
+    // and right. Opening a renderer is slow (OpenAL Soft zeroes megabytes for it), so sounds that
+    // must come at once are made from the sample with them instead.
+    struct PlainGains {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
     // Nothing when OpenAL Soft offers no loopback device at that rate.
     static std::unique_ptr<KeySoundRenderer> open(int sampleRate, bool spatial, float reverbBlend);
 
@@ -29,8 +38,13 @@ public:
     bool hrtfActive() const;
 
     // The sample sounding at (x, y, z) in metres (the listener at the origin, facing negative z);
-    // the point is ignored by a plain renderer. Nothing when the sample cannot be played.
-    std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z);
+    // the point is ignored by a plain renderer. Nothing when the sample cannot be played, or once
+    // `cancelled` (asked between a few milliseconds of work) answers true.
+    std::optional<RenderedSound> render(const DecodedSample& sample, float x, float y, float z,
+                                        const std::function<bool()>& cancelled = {});
+
+    // Measured on a plain renderer; nothing on a spatial one, or when the measurement fails.
+    std::optional<PlainGains> plainGains();
 
 private:
     KeySoundRenderer(int sampleRate, bool spatial, float reverbBlend);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -65,7 +67,7 @@ bool OpenALDeviceStream::create() {
 
     alGetError();
     alGenSources(1, &source_);
-    alGenBuffers(3, buffers_);
+    alGenBuffers(mostBufferCount, buffers_);
     if (alGetError() != AL_NO_ERROR) {
         return false;
     }
@@ -76,6 +78,12 @@ bool OpenALDeviceStream::create() {
 }
 
 OpenALDeviceStream::~OpenALDeviceStream() {
+    // For measuring: whether the device ever ran dry while something sounded.
+    if (std::getenv("TASTOLINO_AUDIO_STATS") != nullptr && thread_.joinable()) {
+        std::fprintf(stderr, "audio device: %d frames per buffer, %d buffers, %llu underflows\n",
+                     periodFrames_, bufferCount_.load(std::memory_order_relaxed),
+                     static_cast<unsigned long long>(underflows_.load(std::memory_order_relaxed)));
+    }
     if (thread_.joinable()) {
         {
             std::lock_guard guard(lock_);
@@ -91,7 +99,7 @@ OpenALDeviceStream::~OpenALDeviceStream() {
                 alSourcei(source_, AL_BUFFER, 0);
                 alDeleteSources(1, &source_);
             }
-            alDeleteBuffers(3, buffers_);
+            alDeleteBuffers(mostBufferCount, buffers_);
         }
         OpenALThreadContext::release(al_->context);
         alcDestroyContext(al_->context);
@@ -162,8 +170,9 @@ void OpenALDeviceStream::run() {
         takeWake();
         playing_.store(true, std::memory_order_release);
         guard.unlock();
-        for (const auto buffer : buffers_) {
-            quietFrames = queueNext(buffer) ? quietFrames + periodFrames_ : 0;
+        const int buffers = bufferCount_.load(std::memory_order_relaxed);
+        for (int i = 0; i < buffers; ++i) {
+            quietFrames = queueNext(buffers_[i]) ? quietFrames + periodFrames_ : 0;
             framesToPlay -= periodFrames_;
         }
         alSourcePlay(source_);
@@ -187,7 +196,16 @@ void OpenALDeviceStream::run() {
             ALint state = AL_STOPPED;
             alGetSourcei(source_, AL_SOURCE_STATE, &state);
             if (state != AL_PLAYING) {
-                // Ran dry while this thread was late: start again with what is queued.
+                // Ran dry while this thread was late: the device played silence meanwhile, a gap
+                // in whatever sounded. One buffer more keeps the next delay from being heard;
+                // then start again with what is queued.
+                underflows_.fetch_add(1, std::memory_order_relaxed);
+                if (const int count = bufferCount_.load(std::memory_order_relaxed);
+                    count < mostBufferCount) {
+                    quietFrames = queueNext(buffers_[count]) ? quietFrames + periodFrames_ : 0;
+                    framesToPlay -= periodFrames_;
+                    bufferCount_.store(count + 1, std::memory_order_relaxed);
+                }
                 alSourcePlay(source_);
             }
             guard.lock();
@@ -211,6 +229,7 @@ std::optional<std::chrono::nanoseconds> OpenALDeviceStream::latency() const {
     if (alcGetError(al_->device) != ALC_NO_ERROR || latency < 0) {
         return std::nullopt;
     }
-    const std::int64_t queued = 3 * std::int64_t{periodFrames_} * 1000000000 / sampleRate_;
+    const std::int64_t queued = bufferCount_.load(std::memory_order_relaxed) *
+                                std::int64_t{periodFrames_} * 1000000000 / sampleRate_;
     return std::chrono::nanoseconds(latency + queued);
 }

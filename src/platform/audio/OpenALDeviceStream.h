@@ -14,7 +14,9 @@
 // Plays what a mix source mixes on OpenAL Soft's default device (ALSA, JACK, ...), for
 // systems without a sound server: one stereo source fed with a few short buffers by a thread of
 // its own. That thread sleeps without a timeout while nothing sounds and refills the buffers as
-// the device plays them while something does.
+// the device plays them while something does. Three buffers of 5 ms are queued; each time the
+// device runs dry (the thread was kept from running longer than that, on a busy machine), one
+// more is, up to twelve: a gap is heard once, not at every key.
 //
 // Threads: wake(), isConnected() and isPlaying() may be called from any thread. The source is
 // called on the stream's thread only, never after the destructor returned.
@@ -52,7 +54,11 @@ private:
     struct Handles;
     std::unique_ptr<Handles> al_;
     std::uint32_t source_ = 0;
-    std::uint32_t buffers_[3] = {};
+    static constexpr int firstBufferCount = 3;
+    static constexpr int mostBufferCount = 12;
+    std::uint32_t buffers_[mostBufferCount] = {};
+    // How many of them take turns; grows after underflows. Read by latency() on any thread.
+    std::atomic<int> bufferCount_{firstBufferCount};
     int sampleRate_ = 0;
     int periodFrames_ = 0;
     std::unique_ptr<float[]> scratch_;
@@ -63,5 +69,6 @@ private:
     std::uint64_t wakeSequence_ = 0;
     std::int64_t minimumFrames_ = 0;
     std::atomic<bool> playing_{false};
+    std::atomic<std::uint64_t> underflows_{0};
     std::thread thread_;
 };

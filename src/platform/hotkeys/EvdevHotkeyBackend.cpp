@@ -82,7 +82,8 @@ void EvdevHotkeyBackend::handleEvent(KeyEventType type, std::uint16_t keyCode) {
     if (keyCode >= held_.size()) {
         return;
     }
-    const bool down = type == KeyEventType::keyDown || type == KeyEventType::modifierDown;
+    const bool down = type == KeyEventType::keyDown || type == KeyEventType::keyRepeat ||
+                      type == KeyEventType::modifierDown;
     const bool wasHeld = held_[keyCode];
     held_[keyCode] = down;
     // A held key's repeats are not new presses.
