@@ -13,6 +13,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before anything else: a start takes a while on a busy machine, and a request to end meanwhile
+    // must end it through its normal termination, not by the signal's default action.
+    TerminationSignals::catchEarly();
     SoundLibraryMessages::keepOutOfStandardError();
     if (!SessionPlatform::apply()) {
         std::fputs("Tastolino needs a graphical session: no X11 display or Wayland compositor "
@@ -61,5 +64,9 @@ int main(int argc, char** argv) {
         &delegate, &AppDelegate::launched, &scenes, [&scenes] { scenes.appear(); },
         Qt::SingleShotConnection);
     delegate.applicationDidFinishLaunching(services);
+    // A request heard while no event loop ran yet would not have ended it; it does now.
+    if (termination.wasRequested()) {
+        QMetaObject::invokeMethod(&application, &QApplication::quit, Qt::QueuedConnection);
+    }
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -17,10 +18,19 @@ namespace {
 const QByteArray activateMessage = QByteArrayLiteral("activate");
 // A request is one short line; a peer that sends more without a line break is not one of ours.
 constexpr qint64 longestRequest = 1024;
+// A later copy sends its line as soon as it is connected. Peers that send nothing would otherwise
+// be kept for good, a descriptor each, until none is left for the program (or the next copy).
+constexpr int requestTimeout = 3000; // ms
+constexpr qsizetype mostPeers = 16;
 
 // A copy writes its lock in one go right after creating it; an owner still unreadable after this
 // long never will be.
 constexpr qint64 lockWritingGrace = 1000; // ms
+
+void drop(QLocalSocket* peer) {
+    peer->abort();
+    peer->deleteLater();
+}
 
 bool ownerIsUnreadable(const QLockFile& lock) {
     qint64 pid = 0;
@@ -41,7 +51,15 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
     // Connected once: a claim taken back after a release must not answer twice.
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            // The oldest peer goes first: the newest is the likeliest to be a copy just started.
+            if (peers_.size() >= mostPeers) {
+                drop(peers_.takeFirst());
+            }
+            peers_.append(socket);
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QObject::destroyed, this,
+                    [this, socket] { peers_.removeOne(socket); });
+            QTimer::singleShot(requestTimeout, socket, [socket] { drop(socket); });
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine()) {
                     if (socket->bytesAvailable() > longestRequest) {
@@ -50,6 +68,8 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
                     return;
                 }
                 const QByteArray line = socket->readLine(longestRequest).trimmed();
+                // One request a connection: the peer has had its say.
+                socket->disconnectFromServer();
                 const QList<QByteArray> words = line.split(' ');
                 if (words.value(0) != activateMessage) {
                     return;

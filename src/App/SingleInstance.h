@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QLocalSocket;
 
 // One running copy per user. The first copy holds a lock file and listens on a local socket in
 // the user's runtime folder; a later copy finds the lock taken, asks the first to come forward,
@@ -39,5 +42,8 @@ signals:
 private:
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
+    // Connected copies, oldest first; each has a few seconds to send its line. Declared before
+    // the server, whose peers leave this list as they go.
+    QList<QLocalSocket*> peers_;
     QLocalServer server_;
 };

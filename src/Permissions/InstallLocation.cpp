@@ -188,6 +188,14 @@ CopyOutcome copyToApplications(const QString& bundle, const QString& home) {
     // Only a whole bundle is copied: for a lone program the "installation folder" is whatever
     // holds its folder (all of Downloads, say). It is moved by hand instead.
     if (!BundleFiles::isBundle(bundle)) {
+        // bin/ and share/tastolino/ straight in Downloads would make all of it the installation.
+        if (const QString stranger = BundleFiles::strangerIn(bundle); !stranger.isEmpty()) {
+            return failed(MoveError{MoveError::Kind::copyFailed,
+                                    tr("%1 holds “%2”, which is not part of Tastolino, so it is "
+                                       "not copied. Move Tastolino by hand.")
+                                        .arg(QDir::toNativeSeparators(bundle), stranger)}
+                              .errorDescription());
+        }
         return failed(MoveError{MoveError::Kind::copyFailed,
                                 tr("%1 is not an installation of Tastolino (bin/tastolino with "
                                    "share/tastolino beside it) or an AppImage. Move it by hand.")

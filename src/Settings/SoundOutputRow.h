@@ -16,7 +16,8 @@ class SettingsText;
 // assigns it to the settings. A chosen output the server does not offer now reads
 // "<name> (not connected)"; the sound plays on the default output meanwhile. Without a sound
 // server that lets us choose, the menu shows "System Default" only, disabled, over a one-line
-// note.
+// note. The outputs' names come from outside: shown as text, cut to the row's width with the
+// whole name in the tooltip.
 //
 // The list of outputs follows the server only while the row is shown.
 class SoundOutputRow : public QWidget {
@@ -37,6 +38,8 @@ protected:
 
 private:
     void refresh();
+    // Cuts the menu's entries to the row's width, just before it opens.
+    void fitEntriesToRow();
     void setWatching(bool watching);
     AudioOutputDevices::State state() const;
 

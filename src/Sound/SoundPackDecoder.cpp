@@ -4,6 +4,7 @@
 #include "platform/files/FolderTree.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,15 @@ QString quoted(const std::string& name) {
 }
 
 QString seconds(double value) {
-    return QString::number(value, 'f', 1);
+    // Tenths, as a person reads them; a value too large for that as written in the file.
+    return value < 1e6 ? QString::number(value, 'f', 1)
+                       : QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// A time from config.json as it was given there (a start of 1.8e19 ms does not fit a whole
+// number).
+QString milliseconds(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString tooMuchAudio() {
@@ -223,9 +232,7 @@ bool loadCommunity(const SoundPackManifest& manifest, Decoder& decoder, SoundCon
         if (define.startMs + define.durationMs > fileMs + sliceEndToleranceMs) {
             error = text("“config.json”: the sound of key %1 (%2 ms from %3 ms) runs past the "
                          "end of “%4”, which lasts %5 ms.")
-                        .arg(key)
-                        .arg(std::lround(define.durationMs))
-                        .arg(std::lround(define.startMs))
+                        .arg(key, milliseconds(define.durationMs), milliseconds(define.startMs))
                         .arg(quoted(manifest.soundFile))
                         .arg(std::lround(fileMs));
             return std::nullopt;

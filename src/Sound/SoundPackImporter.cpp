@@ -25,8 +25,22 @@ QString text(const char* source) {
     return QCoreApplication::translate("SoundPack", source);
 }
 
+// A name as given, shortened in its middle when it would not fit a message.
 QString quoted(const std::string& name) {
-    return QString::fromStdString(name);
+    constexpr qsizetype longest = 120;
+    const QString text = QString::fromStdString(name);
+    if (text.size() <= longest) {
+        return text;
+    }
+    qsizetype head = longest / 2;
+    qsizetype tail = longest - head - 1;
+    if (text.at(head - 1).isHighSurrogate()) {
+        --head;
+    }
+    if (text.at(text.size() - tail).isLowSurrogate()) {
+        --tail;
+    }
+    return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
 // "Cherry MX.zip" and "Cherry MX.tar.gz" stand for "Cherry MX".
@@ -50,12 +64,19 @@ QString copyError(const FolderTree::Result& result, bool fromArchive) {
     case FolderTree::Failure::link:
         return text("“%1” is a link; a pack holds its files themselves.").arg(entry);
     case FolderTree::Failure::notRegularFile:
-        return text("“%1” is not a regular file.").arg(entry);
+        return result.entry.empty() ? text("It is not a regular file.")
+                                    : text("“%1” is not a regular file.").arg(entry);
     case FolderTree::Failure::tooManyEntries:
         return text("It holds more than %1 files and folders.")
             .arg(QLocale().toString(static_cast<int>(maximumEntries)));
     case FolderTree::Failure::tooLarge:
         return text("Its files come to more than %1 MB.").arg(maximumUnpackedBytes >> 20);
+    case FolderTree::Failure::tooDeep:
+        return text("“%1” lies more than %2 folders deep.").arg(entry).arg(maximumDepth - 1);
+    case FolderTree::Failure::nameTwice:
+        return text("“%1” comes twice in the archive.").arg(entry);
+    case FolderTree::Failure::fileAndFolder:
+        return text("“%1” is both a file and a folder in the archive.").arg(entry);
     case FolderTree::Failure::unwritable:
         return text("The packs folder cannot be written to.");
     case FolderTree::Failure::missing:
@@ -131,7 +152,7 @@ Result import(const std::filesystem::path& source, const std::filesystem::path& 
         return fail(text("The packs folder cannot be written to."));
     }
     const std::filesystem::path unpacked = work.path / "pack";
-    const FolderTree::Limits limits{maximumEntries, maximumUnpackedBytes};
+    const FolderTree::Limits limits{maximumEntries, maximumUnpackedBytes, maximumDepth};
 
     const bool isFolder = std::filesystem::is_directory(source, error);
     if (isFolder) {

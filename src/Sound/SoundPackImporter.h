@@ -15,6 +15,8 @@ namespace SoundPackImporter {
 
 inline constexpr std::size_t maximumEntries = 2000;
 inline constexpr std::uintmax_t maximumUnpackedBytes = std::uintmax_t{200} << 20;
+// Names in a path below the pack's top folder, the file's own included.
+inline constexpr std::size_t maximumDepth = 16;
 // Where an import works before its pack is in place; such folders are never packs.
 inline constexpr const char* workFolderPrefix = ".import-";
 

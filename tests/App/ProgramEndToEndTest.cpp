@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +315,31 @@ TEST_F(ProgramEndToEnd, FiftyQuitsWhileTypingEndCleanly) {
     RecordProperty("runs_with_sound_at_quit", heard);
     EXPECT_EQ(abnormal, 0);
     EXPECT_GE(heard, runs * 9 / 10) << "most quits came while keys sounded";
+}
+
+// A TERM that comes while the program is still starting (its lock taken, its services not yet
+// built) ends it through its normal termination. The handlers used to be set only once the
+// services stood, and a TERM before that ended the program by the signal's default action.
+TEST_F(ProgramEndToEnd, ATermEarlyInAStartEndsItNormally) {
+    const QString lock = root + "/run/tastolino/instance.lock";
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(lock);
+        QProcess starting;
+        startProgram(starting);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(lock) && clock.elapsed() < 10000) {
+            QThread::usleep(300);
+        }
+        ASSERT_TRUE(QFileInfo::exists(lock)) << "the start never took its lock";
+        const qint64 pid = starting.processId();
+        ASSERT_GT(pid, 0);
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        ASSERT_TRUE(starting.waitForFinished(10000)) << "a TERM during the start was lost";
+        EXPECT_EQ(starting.exitStatus(), QProcess::NormalExit) << "ended by the signal";
+        EXPECT_EQ(starting.exitCode(), 0);
+    }
 }
 
 // The end of a session often takes the display away before any signal comes: the windowing

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,44 @@ bool waitFor(const std::function<bool()>& condition) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return condition();
+}
+
+// A peer that sends no line is dropped after a few seconds, and only a few are held at once, the
+// oldest going first. Idle connections used to be kept for good: 1,100 of them took the program
+// to its last descriptor, and the next copy started was not heard.
+TEST(SingleInstance, IdlePeersAreDroppedAndOnlyAFewAreHeld) {
+    TemporaryDirectory directory;
+    const QString folder = QString::fromStdString((directory.path() / "runtime").string());
+    SingleInstance first(folder);
+    int requests = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++requests; });
+    ASSERT_TRUE(first.claim());
+
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(QDir(folder).filePath("instance.socket"));
+        ASSERT_TRUE(idle.back()->waitForConnected(1000)) << i;
+        idle.back()->write("activate"); // never a whole line
+        QCoreApplication::processEvents();
+    }
+    const auto held = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& peer) {
+            return peer->state() == QLocalSocket::ConnectedState;
+        });
+    };
+    SingleInstance later(folder);
+    EXPECT_FALSE(later.claim());
+    EXPECT_TRUE(waitFor([&] { return requests == 1; })) << "the next copy is heard";
+    EXPECT_TRUE(waitFor([&] { return held() <= 16; })) << held() << " idle peers held";
+
+    QElapsedTimer clock;
+    clock.start();
+    while (held() > 0 && clock.elapsed() < 6000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(held(), 0) << "idle peers are dropped within a few seconds";
+    EXPECT_EQ(requests, 1);
 }
 
 // Each later copy asks the first to come forward, passing on its launcher's activation token

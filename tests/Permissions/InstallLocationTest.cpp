@@ -154,7 +154,9 @@ TEST_F(InstallMove, TrashesTheOldCopyCopiesLaunchesAndQuits) {
 // A lone program unpacked into Downloads made Downloads the "installation folder": all of it was
 // copied, and a folder of the user's that had its name in ~/Applications went to the trash. Only
 // an installation folder or an AppImage is copied, and only an earlier copy of Tastolino is
-// replaced; anything else stops the move and says so, with nothing touched.
+// replaced; anything else stops the move and says so, with nothing touched. That includes bin/
+// and share/tastolino/ straight in a folder of the user's (all of it was copied, a link to the
+// home folder with it) and a link inside an installation, both named in the refusal.
 TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
     write(homeFolder + "/Downloads/holiday.mp4", "a video");
     write(homeFolder + "/Downloads/tastolino-0.1/tastolino", "a lone program");
@@ -170,6 +172,14 @@ TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
     QDir().mkpath(root + "/no-resources/bin");
     write(root + "/no-resources/bin/tastolino", "#!/bin/sh\n");
     ASSERT_TRUE(QFile::link(root + "/shaped", root + "/link-to-shaped"));
+    // bin/ and share/tastolino/ straight in a folder of the user's, beside their own things; and
+    // an installation with a link to the home folder inside.
+    const QString flat = root + "/Desktop";
+    makeInstallation(flat, "#!/bin/sh\n");
+    write(flat + "/photo.jpg", "the user's photo");
+    ASSERT_TRUE(QFile::link(homeFolder, flat + "/home"));
+    makeInstallation(root + "/linked", "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link(homeFolder, root + "/linked/share/tastolino/home"));
 
     const struct {
         QString path;
@@ -180,6 +190,8 @@ TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
         {root + "/Other.AppImage", false},
         {root + "/no-resources", false},
         {root + "/link-to-shaped", false},
+        {flat, false},
+        {root + "/linked", false},
         {homeFolder + "/Downloads/tastolino-0.1/tastolino", false},
         {homeFolder + "/Downloads", false},
     };
@@ -200,6 +212,9 @@ TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
          homeFolder + "/Applications/Downloads/mine.txt"},
         {bundle, "already exists and is not a copy of Tastolino",
          homeFolder + "/Applications/Tastolino/photos/bin/tastolino"},
+        {flat, "holds “home”, which is not part of Tastolino", flat + "/photo.jpg"},
+        {root + "/linked", "holds “share/tastolino/home”, which is not part of Tastolino",
+         root + "/linked/bin/tastolino"},
     };
     for (const auto& move : refused) {
         SCOPED_TRACE(move.bundle.toStdString());
@@ -212,6 +227,8 @@ TEST_F(InstallMove, OnlyABundleIsCopiedAndOnlyACopyOfTastolinoIsReplaced) {
         EXPECT_TRUE(QFile::exists(move.untouched));
         EXPECT_FALSE(QFileInfo::exists(homeFolder + "/.local/share/Trash"));
         EXPECT_FALSE(QFile::exists(homeFolder + "/Applications/Downloads/holiday.mp4"));
+        EXPECT_FALSE(QFileInfo::exists(homeFolder + "/Applications/Desktop"));
+        EXPECT_FALSE(QFileInfo::exists(homeFolder + "/Applications/linked"));
         EXPECT_FALSE(QFile::exists(mark));
     }
 }

@@ -11,10 +11,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,6 +160,62 @@ TEST(SoundOutputRowTest, TheRowShowsTheChoiceAndWhatTheServerOffers) {
     SettingsView view(fixture.settings, fixture.permissions);
     EXPECT_FALSE(view.soundTab()->outputRow()->menuButton()->isEnabled());
     EXPECT_FALSE(view.soundTab()->outputRow()->note()->isHidden());
+}
+
+// What a reader sees of a tooltip: markup is drawn, not shown.
+QString toolTipSeen(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+// What a menu entry reads: "&&" is one "&", a lone "&" marks a mnemonic and is not drawn.
+QString entrySeen(QString text) {
+    text.replace(QStringLiteral("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QChar(0xE000), QLatin1Char('&'));
+}
+
+// An output's description is whatever a device or another program told the sound server: it is
+// shown as text, as pack names are. Before, a direction override made "\u202Eexe.evil" read
+// "live.exe", "Tom & Jerry" lost its "&" to a mnemonic, markup in a tooltip was drawn, and 3,000
+// characters made the menu wider than the screen.
+TEST(SoundOutputRowTest, DescriptionsAreShownAsTheyAreWritten) {
+    const AudioOutputDevice reversed{"sink.reversed", QString(QChar(0x202E)) + "exe.evil"};
+    const AudioOutputDevice cartoon{"sink.cartoon", "Tom & Jerry"};
+    const AudioOutputDevice marked{"sink.marked", "<b>Desk</b> speakers"};
+    const AudioOutputDevice longest{"sink.long", QString(3000, QLatin1Char('W'))};
+    SettingsFixture fixture(true);
+    fixture.settings.setOutputDevice(marked);
+    FakeAudioOutputDevices devices;
+    devices.publish(State::available, {reversed, cartoon, marked, longest});
+    SoundPage page(fixture, devices);
+    SoundOutputRow& row = page.row();
+    QMenu& menu = *row.menuButton()->menu();
+    row.menuButton()->showMenu();
+    ASSERT_TRUE(runEventsUntil([&] { return menu.isVisible(); }));
+
+    std::vector<std::string> seen;
+    std::vector<std::string> tips;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty())
+                << action->text().toStdString();
+            seen.push_back(entrySeen(action->text()).toStdString());
+            tips.push_back(toolTipSeen(action->toolTip()).toStdString());
+        }
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[1], "exe.evil");
+    EXPECT_EQ(seen[2], "Tom & Jerry");
+    EXPECT_EQ(seen[3], "<b>Desk</b> speakers");
+    EXPECT_EQ(tips[3], "<b>Desk</b> speakers");
+    const std::string ellipsis = "\u2026";
+    EXPECT_TRUE(seen[4].ends_with(ellipsis)) << "cut to the row's width";
+    EXPECT_GT(tips[4].size(), seen[4].size()) << "the whole name in the tooltip";
+    EXPECT_EQ(tips[4].find(ellipsis), std::string::npos);
+    EXPECT_LE(menu.width(), row.width());
+    EXPECT_EQ(row.menuButton()->text().toStdString(), "<b>Desk</b> speakers");
+    EXPECT_EQ(toolTipSeen(row.menuButton()->toolTip()).toStdString(), "<b>Desk</b> speakers");
+    menu.hide();
 }
 
 // Choosing assigns the setting; the list and the row follow the server while the window is open.

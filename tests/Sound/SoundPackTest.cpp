@@ -338,6 +338,70 @@ TEST_F(SoundPackImportTest, HostilePacksAreRefusedWithAMessageAndLeaveNothingBeh
              return scratch() / "notes.zip";
          },
          "is not a .zip or .tar.gz archive that can be read"},
+        // A few KB of names made tens of thousands of folders: the folders an entry's path makes
+        // count, and a path deeper than 16 is refused before anything of it is written.
+        {"a folder bomb: entries 1,500 folders deep",
+         [&] {
+             // With real sounds: all else about it makes a pack that is taken.
+             std::vector<Entry> entries = SoundPackFixture::entriesOf(ourPack("DeepSounds"));
+             for (int i = 0; i < 40; ++i) {
+                 std::string name = std::to_string(i);
+                 for (int depth = 0; depth < 1500; ++depth) {
+                     name += "/d";
+                 }
+                 entries.push_back({name + "/f.wav", Entry::Type::file, "x", 0, {}});
+             }
+             return archive("deep.tar.gz", ArchiveFormat::tarGz, entries);
+         },
+         "” lies more than 15 folders deep"},
+        {"more than 2,000 folders made by 150 entries",
+         [&] {
+             std::vector<Entry> entries = SoundPackFixture::entriesOf(ourPack("ManySounds"));
+             for (int i = 0; i < 150; ++i) {
+                 entries.push_back({std::to_string(i) + "/a/b/c/d/e/f/g/h/i/j/k/l/m/n/f.wav",
+                                    Entry::Type::file,
+                                    "x",
+                                    0,
+                                    {}});
+             }
+             return archive("folders.zip", ArchiveFormat::zip, entries);
+         },
+         "more than 2,000 files and folders"},
+        // Each of these was blamed on the packs folder, or named nothing, or a number it was not.
+        {"an entry that comes twice",
+         [&] {
+             return archive("twice.tar.gz", ArchiveFormat::tarGz, {tone, tone});
+         },
+         "“key_01.wav” comes twice in the archive"},
+        {"a file, then a folder of the same name",
+         [&] {
+             return archive("both.zip", ArchiveFormat::zip,
+                            {tone,
+                             {"sub", Entry::Type::file, "x", 0, {}},
+                             {"sub/key_02.wav", Entry::Type::file, "x", 0, {}}});
+         },
+         "“sub” is both a file and a folder in the archive"},
+        {"one name in two Unicode spellings",
+         [&] {
+             return archive("spelt.tar.gz", ArchiveFormat::tarGz,
+                            {tone,
+                             {"caf\xC3\xA9.wav", Entry::Type::file, "x", 0, {}},
+                             {"cafe\xCC\x81.wav", Entry::Type::file, "x", 0, {}}});
+         },
+         "“caf\xC3\xA9.wav” comes twice in the archive"},
+        {"a FIFO in place of the archive",
+         [&] {
+             fs::create_directories(scratch());
+             ::mkfifo((scratch() / "piped.tar.gz").c_str(), 0644);
+             return scratch() / "piped.tar.gz";
+         },
+         "”. It is not a regular file."},
+        {"a slice that starts beyond any whole number",
+         [&] {
+             return community("Far", R"({"key_define_type": "single", "sound": "a.wav",
+                 "defines": {"30": [0, 100], "31": [1.8e19, 100]}})");
+         },
+         "the sound of key 31 (100 ms from 1.8e+19 ms) runs past the end of “a.wav”"},
     };
     const std::vector<std::string> before = SoundPackFixture::tree(packs());
     for (const Case& c : cases) {

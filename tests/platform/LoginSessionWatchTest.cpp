@@ -12,9 +12,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -53,15 +56,18 @@ Q_DECLARE_METATYPE(SessionReference)
 
 namespace {
 
-// The session object of a stand-in logind: Active, and the change signal logind sends for it.
-class StandInSession : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
-    Q_PROPERTY(bool Active READ active)
-
+// The session object of a stand-in logind: Active, read through the properties interface, and
+// the change signal logind sends for it. Like a busy logind it may answer a read late, or never.
+class StandInSession : public QDBusVirtualObject {
 public:
-    explicit StandInSession(QDBusConnection connection) : connection_(std::move(connection)) {}
-    bool active() const { return active_; }
+    enum class Answers { atOnce, late, never };
+
+    explicit StandInSession(QDBusConnection connection, bool active = true)
+        : connection_(std::move(connection)), active_(active) {}
+
+    Answers answers = Answers::atOnce;
+    std::chrono::milliseconds lateBy{0};
+    int reads = 0;
 
     void setActive(bool active) {
         active_ = active;
@@ -73,9 +79,28 @@ public:
         connection_.send(signal);
     }
 
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+            message.member() != QLatin1String("Get") ||
+            message.arguments().value(1).toString() != QLatin1String("Active")) {
+            return false;
+        }
+        ++reads;
+        const auto answer = [this, message] {
+            connection_.send(message.createReply(QVariant::fromValue(QDBusVariant(active_))));
+        };
+        if (answers == Answers::atOnce) {
+            answer();
+        } else if (answers == Answers::late) {
+            QTimer::singleShot(lateBy, this, answer);
+        }
+        return true;
+    }
+
 private:
     QDBusConnection connection_;
-    bool active_ = true;
+    bool active_;
 };
 
 // The user object: which session is the user's graphical one.
@@ -152,8 +177,7 @@ TEST(LoginSessionWatch, KeyboardsAreLetGoWhileAnotherAccountHasTheSeat) {
         StandInUser user;
         ASSERT_TRUE(logind.registerObject("/org/freedesktop/login1", &manager,
                                           QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(
-            logind.registerObject(sessionPath, &session, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(logind.registerVirtualObject(sessionPath, &session));
         ASSERT_TRUE(logind.registerObject(userPath, &user, QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
 
@@ -200,6 +224,92 @@ TEST(LoginSessionWatch, KeyboardsAreLetGoWhileAnotherAccountHasTheSeat) {
         listening = false;
         source.wakeUp();
         tap.join();
+        SessionActivity::setActive(true);
+    }
+}
+
+// Where logind runs, no keyboard is opened before it has said whether the session is in front.
+// Before, the watch started as "in front": a logind that answered late or not at all left both
+// readers' keyboards open for as long as it was silent (a prompt "in the background" still let
+// them open for a few ms), and a read that timed out was never made again. Without logind the
+// keyboards open at once, as always.
+TEST(LoginSessionWatch, NoKeyboardIsOpenedBeforeLogindHasAnswered) {
+    qDBusRegisterMetaType<SessionReference>();
+    constexpr auto timeout = 300ms;
+    struct Case {
+        const char* what;
+        bool logind;
+        StandInSession::Answers answers;
+    };
+    const Case cases[] = {
+        {"a prompt answer: in the background", true, StandInSession::Answers::atOnce},
+        {"an answer after the timeout", true, StandInSession::Answers::late},
+        {"no answer", true, StandInSession::Answers::never},
+        {"no logind on the bus", false, StandInSession::Answers::atOnce},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        PrivateBus bus(nullptr);
+        ASSERT_TRUE(bus.ok());
+        auto logind =
+            QDBusConnection::connectToBus(bus.address(), QString("slow-logind%1").arg(round));
+        StandInManager manager;
+        StandInSession session(logind, false);
+        session.answers = c.answers;
+        session.lateBy = timeout * 3 / 2;
+        StandInUser user;
+        ASSERT_TRUE(logind.registerObject("/org/freedesktop/login1", &manager,
+                                          QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(logind.registerVirtualObject(sessionPath, &session));
+        ASSERT_TRUE(logind.registerObject(userPath, &user, QDBusConnection::ExportAllProperties));
+        if (c.logind) {
+            ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+        }
+
+        FakeKeyboardFolder folder;
+        folder.plug("event0");
+        folder.plug("event1");
+        const int writers = 2;
+        LoginSessionWatch watch(
+            QDBusConnection::connectToBus(bus.address(), QString("slow-program%1").arg(round)),
+            nullptr, timeout);
+        watch.start();
+        // The readers start after the watch, as in the program.
+        std::atomic<int> keys{0};
+        std::atomic<bool> listening{true};
+        EvdevKeyEventSource source(folder.path(), &FakeKeyboardFolder::isKeyboard);
+        std::thread tap([&] {
+            while (listening) {
+                source.runOnce(250ms, &countKey, &keys);
+            }
+        });
+        EvdevHotkeyBackend hotkeys(folder.path(), &FakeKeyboardFolder::isKeyboard);
+        ASSERT_TRUE(hotkeys.registerHotKey(1, 14));
+
+        if (c.logind) {
+            int most = openOn(folder.path());
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3 * timeout.count()) {
+                runEventsFor(5ms);
+                most = std::max(most, openOn(folder.path()));
+            }
+            EXPECT_EQ(most, writers) << "keyboards open before logind answered";
+            if (c.answers != StandInSession::Answers::atOnce) {
+                EXPECT_GE(session.reads, 2) << "an unanswered read is made again";
+            }
+            session.answers = StandInSession::Answers::atOnce;
+            session.setActive(true);
+        }
+        EXPECT_TRUE(runEventsUntil([&] { return openOn(folder.path()) == writers + 4; }))
+            << openOn(folder.path());
+
+        listening = false;
+        source.wakeUp();
+        tap.join();
+        hotkeys.unregisterHotKey(1);
         SessionActivity::setActive(true);
     }
 }

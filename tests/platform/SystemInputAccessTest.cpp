@@ -116,7 +116,9 @@ TEST(SystemInputAccess, APkexecOnThePathIsNeverRun) {
 // What revoking leaves on the devices, replayed as root in a private mount namespace over a
 // stand-in device tree (/dev, /etc and /run as overlays, /sys empty): the rule goes, and the user
 // entries of the ACL that the rule's uaccess tag gave come off every keyboard node, and only
-// those. Before, revoking left user:<uid>:rw on every keyboard until it was unplugged.
+// those. Before, revoking left user:<uid>:rw on every keyboard until it was unplugged. A keyboard
+// unplugged while the helper runs (event40, gone just as it is looked at) is skipped and named:
+// it used to stop the helper there, and the keyboards after it kept their entries.
 TEST(SystemInputAccess, RevokingTakesTheUserEntriesOffEveryKeyboard) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "replaying the root helper needs root";
@@ -142,21 +144,30 @@ steps=$2
     mkdir -p /dev/input/by-id /run/udev/data /etc/udev/rules.d &&
     echo 'TAG+="uaccess"' > /etc/udev/rules.d/70-tastolino-input.rules &&
     mknod /dev/input/event3 c 13 67 && mknod /dev/input/event4 c 13 68 &&
-    mknod /dev/input/event5 c 13 69 &&
+    mknod /dev/input/event5 c 13 69 && mknod /dev/input/event40 c 13 104 &&
+    mknod /dev/input/event6 c 13 70 &&
     ln -s ../event3 /dev/input/by-id/usb-keyboard-event-kbd &&
     printf 'E:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:67 &&
     printf 'E:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\n' > /run/udev/data/c13:68 &&
     printf 'E:ID_INPUT=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:69 &&
+    printf 'E:ID_INPUT=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:104 &&
+    printf 'E:ID_INPUT=1\nE:ID_INPUT_KEYBOARD=1\n' > /run/udev/data/c13:70 &&
     setfacl -m u:1000:rw,u:1001:r,g:1234:r /dev/input/event3 &&
-    setfacl -m u:1000:rw /dev/input/event4
+    setfacl -m u:1000:rw /dev/input/event4 &&
+    setfacl -m u:1000:rw /dev/input/event40 && setfacl -m u:1000:rw /dev/input/event6 &&
+    real=$(command -v stat) && mkdir "$scratch/bin" &&
+    printf '#!/bin/sh\nfor last; do :; done\n[ "$last" != /dev/input/event40 ] || rm -f "$last"\nexec %s "$@"\n' \
+        "$real" > "$scratch/bin/stat" && chmod +x "$scratch/bin/stat"
 } >/dev/null 2>&1 || exit 99
-show() { for n in 3 4 5; do echo "event$n"; getfacl -cpn /dev/input/event$n; done; }
+show() { for n in 3 4 5 6; do echo "event$n"; getfacl -cpn /dev/input/event$n; done; }
 show
 echo "-- revoke"
-sh "$steps" >/dev/null 2>&1
+PATH="$scratch/bin:$PATH" sh "$steps" >/dev/null 2>"$scratch/said"
 echo "status $?"
 show
 [ -e /etc/udev/rules.d/70-tastolino-input.rules ] && echo "rule left" || echo "rule gone"
+echo "-- said"
+cat "$scratch/said"
 )");
     }
     TemporaryDirectory untrusted;
@@ -198,6 +209,13 @@ show
         EXPECT_TRUE(keyboard.contains("user::rw-"));
         EXPECT_EQ(entriesOf(after, "event4"), entriesOf(before, "event4")) << "not a keyboard";
         EXPECT_EQ(entriesOf(after, "event5"), entriesOf(before, "event5"));
+        EXPECT_TRUE(entriesOf(before, "event6").contains("user:1000:rw-")) << before.toStdString();
+        EXPECT_FALSE(entriesOf(after, "event6").contains("user:1000:rw-"))
+            << "a keyboard after the unplugged one\n"
+            << after.toStdString();
+        EXPECT_TRUE(after.mid(after.indexOf("-- said\n"))
+                        .contains("Skipped /dev/input/event40: it was unplugged meanwhile."))
+            << after.toStdString();
         EXPECT_TRUE(after.contains("status 0")) << after.toStdString();
         EXPECT_TRUE(after.contains("rule gone"));
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -48,20 +49,62 @@ std::vector<std::string> parts(std::string_view name) {
     return result;
 }
 
-// Opens (creating when asked) the folder `path` below `root`, one real folder at a time.
+// Opens (creating when asked) the folder `path` below `root`, one real folder at a time; -1 with
+// errno when it cannot.
 int openFolder(int root, const std::vector<std::string>& path, std::size_t count, bool create) {
     int folder = ::dup(root);
     for (std::size_t i = 0; i < count && folder >= 0; ++i) {
         if (create && ::mkdirat(folder, path[i].c_str(), 0755) != 0 && errno != EEXIST) {
+            const int error = errno;
             ::close(folder);
+            errno = error;
             return -1;
         }
         const int next =
             ::openat(folder, path[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
         ::close(folder);
+        errno = error;
         folder = next;
     }
     return folder;
+}
+
+// Why a folder could not be made or opened: a file of that name, or the packs folder itself.
+Failure folderFailure(int error) {
+    return error == ENOTDIR || error == EEXIST ? Failure::fileAndFolder : Failure::unwritable;
+}
+
+// Whether each name the archive has made so far (files, folders, and the folders its entries'
+// paths made on their way) is a folder. The archive library gives names in their composed
+// Unicode spelling, so "é" written two ways is one name here.
+using MadeNames = std::map<std::string, bool>;
+
+// Claims the names `path` makes before anything is written: each folder on the way made for the
+// first time counts as an entry; a name already made must be a folder, and stay one.
+Result claimNames(MadeNames& made, const std::vector<std::string>& path, bool isFolder,
+                  const std::string& entry, std::size_t& entries,
+                  const FolderTree::Limits& limits) {
+    std::string spelling;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        spelling += (i == 0 ? "" : "/") + path[i];
+        const bool last = i + 1 == path.size();
+        const bool folder = !last || isFolder;
+        const auto [found, added] = made.try_emplace(spelling, folder);
+        if (added) {
+            if (!last && ++entries > limits.maximumEntries) {
+                return {Failure::tooManyEntries, false, entry, {}};
+            }
+            continue;
+        }
+        if (found->second != folder) {
+            return {Failure::fileAndFolder, false, spelling, {}};
+        }
+        if (!folder) {
+            return {Failure::nameTwice, false, spelling, {}};
+        }
+    }
+    return {};
 }
 
 Result writeEntry(archive* reader, int folder, const std::string& fileName,
@@ -71,7 +114,13 @@ Result writeEntry(archive* reader, int folder, const std::string& fileName,
     const int target = ::openat(folder, fileName.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (target < 0) {
-        return {Failure::unwritable, false, entry, {}};
+        // Only where the file system takes two different names for one.
+        return {errno == EEXIST   ? Failure::nameTwice
+                : errno == EISDIR ? Failure::fileAndFolder
+                                  : Failure::unwritable,
+                false,
+                entry,
+                {}};
     }
     DescriptorCloser closer{target};
     char buffer[1 << 16];
@@ -142,6 +191,7 @@ Result extract(const std::filesystem::path& archivePath, const std::filesystem::
 
     std::size_t entries = 0;
     std::uintmax_t bytes = 0;
+    MadeNames made;
     for (;;) {
         archive_entry* item = nullptr;
         const int next = archive_read_next_header(reader, &item);
@@ -168,17 +218,26 @@ Result extract(const std::filesystem::path& archivePath, const std::filesystem::
             return {Failure::link, false, entry, {}};
         }
         const auto type = archive_entry_filetype(item);
+        if (type != AE_IFDIR && type != AE_IFREG) {
+            return {Failure::notRegularFile, false, entry, {}};
+        }
+        // Refused before anything of it is written: a few bytes of names can make a deep tree of
+        // folders that takes longer to remove than to make.
         const std::vector<std::string> path = parts(entry);
+        if (path.size() > limits.maximumDepth) {
+            return {Failure::tooDeep, false, entry, {}};
+        }
+        if (Result claimed = claimNames(made, path, type == AE_IFDIR, entry, entries, limits);
+            !claimed) {
+            return claimed;
+        }
         if (type == AE_IFDIR) {
             const int folder = openFolder(root, path, path.size(), true);
             if (folder < 0) {
-                return {Failure::unwritable, false, entry, {}};
+                return {folderFailure(errno), false, entry, {}};
             }
             ::close(folder);
             continue;
-        }
-        if (type != AE_IFREG) {
-            return {Failure::notRegularFile, false, entry, {}};
         }
         if (archive_entry_size_is_set(item) != 0 &&
             static_cast<std::uintmax_t>(archive_entry_size(item)) > limits.maximumBytes - bytes) {
@@ -186,7 +245,7 @@ Result extract(const std::filesystem::path& archivePath, const std::filesystem::
         }
         const int folder = openFolder(root, path, path.size() - 1, true);
         if (folder < 0) {
-            return {Failure::unwritable, false, entry, {}};
+            return {folderFailure(errno), false, entry, {}};
         }
         DescriptorCloser folderCloser{folder};
         if (Result written = writeEntry(reader, folder, path.back(), entry, bytes, limits);

@@ -8,7 +8,8 @@
 // Unpacks .zip and .tar.gz archives (libarchive) that come from outside. Nothing in them is
 // trusted: every entry must be a folder or a regular file whose name stays inside the target
 // folder, and the number of entries and the bytes actually unpacked are held to limits as they
-// come, whatever the archive's headers claim.
+// come, whatever the archive's headers claim. Folders that entries' names make on their way count
+// as entries, and each entry is checked before anything of it is written.
 namespace ArchiveExtractor {
 
 struct Result {

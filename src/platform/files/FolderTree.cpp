@@ -160,6 +160,10 @@ Result copyFolder(int from, int to, const std::string& prefix, CopyState& state)
         if (++state.entries > state.limits.maximumEntries) {
             return {Failure::tooManyEntries, entry};
         }
+        if (static_cast<std::size_t>(std::count(entry.begin(), entry.end(), '/')) + 1 >
+            state.limits.maximumDepth) {
+            return {Failure::tooDeep, entry};
+        }
         struct stat status {};
         if (::fstatat(from, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             return {Failure::unreadable, entry};

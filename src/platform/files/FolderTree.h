@@ -21,6 +21,10 @@ enum class Failure : std::uint8_t {
     tooLarge,
     unreadable, // open or read failed for another reason
     unwritable, // the copy could not be written
+    tooDeep,    // more folders on its way than the limit
+    // Two entries of an archive that would land on one name:
+    nameTwice,     // the same name twice (also in two Unicode spellings of it)
+    fileAndFolder, // a file, and a folder (or what lies in one) of the same name
 };
 
 struct Result {
@@ -52,8 +56,12 @@ struct Entry {
 std::vector<Entry> list(const std::filesystem::path& folder);
 
 struct Limits {
-    std::size_t maximumEntries = SIZE_MAX; // files and folders, the top folder not counted
+    // Files and folders, the top folder not counted; in an archive also every folder that an
+    // entry's name makes on its way.
+    std::size_t maximumEntries = SIZE_MAX;
     std::uintmax_t maximumBytes = UINTMAX_MAX;
+    // Names in an entry's path, its own included ("a/b/c.wav" is 3 deep).
+    std::size_t maximumDepth = SIZE_MAX;
 };
 
 // Copies the folder `from` to `to` (which must not exist): folders and regular files only,

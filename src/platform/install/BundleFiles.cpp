@@ -17,9 +17,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace BundleFiles {
 
@@ -74,8 +76,45 @@ QString runningBundle() {
                                                    : QString::fromStdString(folder.string());
 }
 
+QString strangerIn(const QString& folder) {
+    if (!hasInstallationShape(folder)) {
+        return {};
+    }
+    const std::filesystem::path root = QFile::encodeName(folder).toStdString();
+    std::error_code error;
+    // Sorted, so that the one named is the same on every try.
+    std::vector<std::filesystem::path> top;
+    for (std::filesystem::directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        top.push_back(it->path());
+    }
+    std::sort(top.begin(), top.end());
+    const auto relative = [&](const std::filesystem::path& path) {
+        return QFile::decodeName(path.lexically_relative(root).string().c_str());
+    };
+    for (const auto& path : top) {
+        const auto name = path.filename();
+        if (std::filesystem::is_symlink(path, error) ||
+            (name != "bin" && name != "share" && name != "lib" && name != "libexec")) {
+            return relative(path);
+        }
+    }
+    for (const auto& path : top) {
+        // Links are not followed: each one is itself what is named.
+        for (std::filesystem::recursive_directory_iterator
+                 it(path, std::filesystem::directory_options::skip_permission_denied, error),
+             end;
+             !error && it != end; it.increment(error)) {
+            if (it->is_symlink(error)) {
+                return relative(it->path());
+            }
+        }
+    }
+    return {};
+}
+
 bool isBundle(const QString& path) {
-    return hasInstallationShape(path) || isAppImage(path);
+    return (hasInstallationShape(path) && strangerIn(path).isEmpty()) || isAppImage(path);
 }
 
 std::optional<QString> moveToTrash(const QString& path) {

@@ -16,8 +16,13 @@ QString runningBundle();
 
 // What counts as a bundle of Tastolino, to be copied whole or replaced: an AppImage file (the
 // format's mark in its ELF header), or a folder with the installation's shape, bin/tastolino and
-// share/tastolino/. Nothing else: the parent of a lone program's folder may be all of Downloads.
+// share/tastolino/, that holds nothing but bin, share, lib and libexec and no link anywhere.
+// Nothing else: the parent of a lone program's folder may be all of Downloads.
 bool isBundle(const QString& path);
+// In a folder with the installation's shape, the first thing that is not part of an installation
+// (another file or folder beside bin, share, lib and libexec, or a link anywhere in it), relative
+// to the folder; empty when there is none or the folder has not the installation's shape.
+QString strangerIn(const QString& folder);
 
 // Moves the file or folder to the user's trash.
 std::optional<QString> moveToTrash(const QString& path);

@@ -18,17 +18,11 @@ void forwardSignal(int) {
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+void TerminationSignals::catchEarly() {
     if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        char buffer[16];
-        while (::read(pipeEnds[0], buffer, sizeof buffer) > 0) {
-        }
-        emit terminationRequested();
-    });
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
@@ -36,6 +30,22 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+    catchEarly();
+    if (pipeEnds[0] < 0) {
+        return;
+    }
+    // A request already waiting in the pipe makes the notifier fire at the first chance.
+    notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+        char buffer[16];
+        while (::read(pipeEnds[0], buffer, sizeof buffer) > 0) {
+        }
+        requested_ = true;
+        emit terminationRequested();
+    });
 }
 
 TerminationSignals::~TerminationSignals() {
