@@ -8,6 +8,7 @@
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
+#include "Settings/SoundPackRemovalDialog.h"
 #include "Sound/SoundPackLibrary.h"
 #include "UI/ArrowKeyFocusGroup.h"
 #include "UI/GlassButton.h"
@@ -20,8 +21,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardPaths>
@@ -53,17 +52,6 @@ SettingsText* groupHeader(const QString& text) {
     auto* header = new SettingsText(text.toUpper(), font, TextColor::tertiary);
     header->setContentsMargins(2, 0, 0, 0);
     return header;
-}
-
-bool askBeforeRemoving(QWidget* parent, const QString& name) {
-    QMessageBox box(QMessageBox::Warning, SoundTab::tr("Remove Sound Pack"),
-                    SoundTab::tr("Remove “%1”?").arg(name), QMessageBox::NoButton, parent);
-    box.setInformativeText(SoundTab::tr("Its folder and sounds are deleted from this computer."));
-    QPushButton* remove = box.addButton(SoundTab::tr("Remove"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == remove;
 }
 
 } // namespace
@@ -147,7 +135,7 @@ QWidget* SoundTab::makeSoundPacksGroup() {
     SoundPackLibrary& library = *view_.soundPacks();
     AppSettings& settings = view_.settings();
     confirmRemove_ = [this](const QString& name) {
-        return askBeforeRemoving(window(), name);
+        return SoundPackRemovalDialog::confirm(name, window());
     };
 
     packsGroup_ = new QWidget;
@@ -170,6 +158,9 @@ QWidget* SoundTab::makeSoundPacksGroup() {
     addButton_ = new GlassButton(tr("Add Sound Pack…"), GlassButton::Style::plain);
     addButton_->setSymbol("plus");
     addMenu_ = new QMenu(addButton_);
+    // In the window's colours, which follow the program's scheme, like the Output menu.
+    addMenu_->setAttribute(Qt::WA_WindowPropagation);
+    addMenu_->setFont(TextStyles::font(TextStyle::body));
     connect(addMenu_->addAction(tr("Archive (.zip, .tar.gz)…")), &QAction::triggered, this,
             [this] { chooseSoundPack(true); });
     connect(addMenu_->addAction(tr("Folder…")), &QAction::triggered, this,
