@@ -126,6 +126,10 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
         }
         return groups;
     }));
+    // Only now do the packs' controls share a Tab path with the rest of the page.
+    if (addButton_ != nullptr) {
+        placeAddButtonLast();
+    }
 
     connect(&view_, &SettingsView::contentChanged, this, &SoundTab::refresh);
     refresh();
@@ -228,6 +232,17 @@ void SoundTab::rebuildSoundPackRows() {
         profileRowNavigation_->add(row);
     }
     emptyNote_->setVisible(packRows_.empty());
+    placeAddButtonLast();
+}
+
+void SoundTab::placeAddButtonLast() {
+    // Each row is made with its Remove button, so the two follow each other on the Tab path; but
+    // rows made after the button come after it there. The button goes after the last Remove,
+    // down the page as it reads: the list (entered at its chosen row), each Remove, then Add.
+    // (The rows themselves are no stops of their own, and setTabOrder() takes only stops.)
+    if (!packRows_.empty()) {
+        QWidget::setTabOrder(packRows_.back()->removeButton(), addButton_);
+    }
 }
 
 void SoundTab::chooseSoundPack(bool archive) {
