@@ -197,6 +197,10 @@ QWidget* SoundTab::makeSoundPacksGroup() {
                 addButton_->setBusy(false);
                 packError_->setText(error);
                 packError_->setVisible(!added);
+                // The reason sits below the button, where the page may end: brought into view.
+                if (!added) {
+                    scrollToShow(packError_);
+                }
                 // A pack just added is the one the user wants to hear.
                 if (added) {
                     settings.setSelectedSoundPack(id);
@@ -285,6 +289,9 @@ void SoundTab::removeSoundPack(const QString& id, const QString& name) {
     const bool removed = view_.soundPacks()->removePack(id, error);
     packError_->setText(error);
     packError_->setVisible(!removed);
+    if (!removed) {
+        scrollToShow(packError_);
+    }
 }
 
 QString SoundTab::percentText(double volume) {
