@@ -17,6 +17,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -252,15 +253,23 @@ void MenuBarView::buildSwitches(QMenu* switches, const Shown& shown) {
     if (shown.packs.empty()) {
         return;
     }
+    switches->setToolTipsVisible(true);
     switches->addSeparator();
     QAction* header = switches->addAction(tr("Your Sound Packs"));
     header->setEnabled(false);
     header->setFont(TextStyles::font(TextStyle::caption));
+    const QFont font = TextStyles::font(TextStyle::callout);
+    const QFontMetricsF metrics(font);
     for (const auto& [id, name] : shown.packs) {
-        QAction* entry = switches->addAction(SwitchSwatchImage::soundPackImage(), name);
+        // A long name ends in an ellipsis, as in the settings' list, and shows whole in the
+        // tooltip; an ampersand is a character, not a mnemonic.
+        QString shownName = metrics.elidedText(name, Qt::ElideRight, packNameWidth);
+        shownName.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = switches->addAction(SwitchSwatchImage::soundPackImage(), shownName);
+        entry->setToolTip(name);
         entry->setCheckable(true);
         entry->setChecked(id == shown.pack);
-        entry->setFont(TextStyles::font(TextStyle::callout));
+        entry->setFont(font);
         entry->setData(id);
         group->addAction(entry);
         connect(entry, &QAction::triggered, this,

@@ -61,6 +61,9 @@ public:
     int buildCount() const { return buildCount_; }
 
     static constexpr int iconSide = 16;
+    // The widest a sound pack's name is shown, in pixels of the entries' font; longer ones end
+    // in an ellipsis.
+    static constexpr double packNameWidth = 240;
 
 protected:
     // The entries' shortcuts, while the menu is open.

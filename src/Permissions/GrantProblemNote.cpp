@@ -28,10 +28,18 @@ QLabel* wrapping(const QFont& font) {
 
 } // namespace
 
-GrantProblemNote::GrantProblemNote(PermissionManager& permissions, QWidget* parent)
-    : GrantProblemNote(permissions.grantProblem(), parent) {
-    connect(&permissions, &PermissionManager::grantProblemChanged, this,
-            [this, &permissions] { show(permissions.grantProblem()); });
+GrantProblemNote::GrantProblemNote(PermissionManager& permissions, InputAccess::Request request,
+                                   QWidget* parent)
+    : GrantProblemNote(request == InputAccess::Request::grant ? permissions.grantProblem()
+                                                              : permissions.revokeProblem(),
+                       parent) {
+    if (request == InputAccess::Request::grant) {
+        connect(&permissions, &PermissionManager::grantProblemChanged, this,
+                [this, &permissions] { show(permissions.grantProblem()); });
+    } else {
+        connect(&permissions, &PermissionManager::revokeProblemChanged, this,
+                [this, &permissions] { show(permissions.revokeProblem()); });
+    }
 }
 
 GrantProblemNote::GrantProblemNote(std::optional<PermissionManager::GrantProblem> problem,

@@ -9,9 +9,9 @@
 
 class QLabel;
 
-// Why the last grant could not start or did not complete, under the button that asked for it: the
-// reason and what to do in red, and the command to type instead in a monospaced block that can be
-// selected and copied. Hidden while there is nothing to say.
+// Why the last grant (or revocation) could not start or did not complete, under the button that
+// asked for it: the reason and what to do in red, and the command to type instead in a monospaced
+// block that can be selected and copied. Hidden while there is nothing to say.
 class GrantProblemNote : public QWidget {
     Q_OBJECT
 
@@ -19,8 +19,10 @@ public:
     // Showing `problem` for good.
     explicit GrantProblemNote(std::optional<PermissionManager::GrantProblem> problem,
                               QWidget* parent = nullptr);
-    // Following the permission manager's.
-    explicit GrantProblemNote(PermissionManager& permissions, QWidget* parent = nullptr);
+    // Following the permission manager's, of grants or of revocations.
+    explicit GrantProblemNote(PermissionManager& permissions,
+                              InputAccess::Request request = InputAccess::Request::grant,
+                              QWidget* parent = nullptr);
 
     QString explanation() const;
     QString command() const;

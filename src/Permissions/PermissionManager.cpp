@@ -44,13 +44,17 @@ void PermissionManager::refreshAccessStatus() {
     } else {
         startPollingIfNeeded();
     }
+    // The rule gone (typed away in a terminal, say), there is nothing left to revoke.
+    if (revokeProblem_ && !access_.hasInstalledGrant()) {
+        setRevokeProblem(std::nullopt);
+    }
 }
 
 bool PermissionManager::requestAccess() {
     const std::optional<InputAccess::Outcome> cannotStart = access_.grantCannotStart();
     if (cannotStart) {
         // Said at once, under the button and in the confirmation if there is one.
-        setGrantProblem(problemFor(*cannotStart));
+        setGrantProblem(problemFor(InputAccess::Request::grant, *cannotStart));
     }
     const QString toConfirm = access_.grantToConfirm();
     if (!toConfirm.isEmpty() &&
@@ -73,28 +77,41 @@ bool PermissionManager::canRevokeAccess() const {
 void PermissionManager::outcomeArrived(InputAccess::Request request,
                                        const InputAccess::Outcome& outcome) {
     using Kind = InputAccess::Outcome::Kind;
-    if (request == InputAccess::Request::grant && outcome.kind != Kind::completed &&
-        outcome.kind != Kind::dismissed) {
-        setGrantProblem(problemFor(outcome));
+    if (outcome.kind != Kind::completed && outcome.kind != Kind::dismissed) {
+        if (request == InputAccess::Request::grant) {
+            setGrantProblem(problemFor(request, outcome));
+        } else {
+            setRevokeProblem(problemFor(request, outcome));
+        }
     }
     // The prompt is over: what it changed shows now, not at the next poll.
     refreshAccessStatus();
 }
 
 PermissionManager::GrantProblem
-PermissionManager::problemFor(const InputAccess::Outcome& outcome) const {
+PermissionManager::problemFor(InputAccess::Request request,
+                              const InputAccess::Outcome& outcome) const {
     using Kind = InputAccess::Outcome::Kind;
+    const bool grant = request == InputAccess::Request::grant;
     GrantProblem problem;
-    problem.command = access_.manualGrantCommand();
+    problem.command = grant ? access_.manualGrantCommand() : access_.manualRevokeCommand();
     const bool canType = !problem.command.isEmpty();
     switch (outcome.kind) {
     case Kind::noElevator:
         problem.blocksGrant = true;
-        problem.explanation =
-            canType ? tr("Granting asks for the administrator password through pkexec, which is "
-                         "not installed. Install the polkit package of your system, or run:")
-                    : tr("Granting asks for the administrator password through pkexec, which is "
-                         "not installed. Install the polkit package of your system.");
+        if (grant) {
+            problem.explanation =
+                canType ? tr("Granting asks for the administrator password through pkexec, which "
+                             "is not installed. Install the polkit package of your system, or run:")
+                        : tr("Granting asks for the administrator password through pkexec, which "
+                             "is not installed. Install the polkit package of your system.");
+        } else {
+            problem.explanation =
+                canType ? tr("Revoking asks for the administrator password through pkexec, which "
+                             "is not installed. Install the polkit package of your system, or run:")
+                        : tr("Revoking asks for the administrator password through pkexec, which "
+                             "is not installed. Install the polkit package of your system.");
+        }
         break;
     case Kind::noAgent:
         problem.explanation =
@@ -110,8 +127,14 @@ PermissionManager::problemFor(const InputAccess::Outcome& outcome) const {
         while (detail.endsWith(QLatin1Char('.'))) {
             detail.chop(1);
         }
-        const QString reason = detail.isEmpty() ? tr("Access was not granted.")
-                                                : tr("Access was not granted: %1.").arg(detail);
+        QString reason;
+        if (grant) {
+            reason = detail.isEmpty() ? tr("Access was not granted.")
+                                      : tr("Access was not granted: %1.").arg(detail);
+        } else {
+            reason = detail.isEmpty() ? tr("Access was not revoked.")
+                                      : tr("Access was not revoked: %1.").arg(detail);
+        }
         problem.explanation =
             reason + QLatin1Char(' ') + (canType ? tr("Try again, or run:") : tr("Try again."));
         break;
@@ -129,7 +152,22 @@ void PermissionManager::setGrantProblem(std::optional<GrantProblem> problem) {
     emit grantProblemChanged();
 }
 
+void PermissionManager::setRevokeProblem(std::optional<GrantProblem> problem) {
+    if (problem == revokeProblem_) {
+        return;
+    }
+    emit objectWillChange();
+    revokeProblem_ = std::move(problem);
+    emit revokeProblemChanged();
+}
+
 void PermissionManager::revokeAccess() {
+    // The same administrator prompt as a grant: without it, the user is told what to type.
+    if (const std::optional<InputAccess::Outcome> cannotStart = access_.grantCannotStart()) {
+        setRevokeProblem(problemFor(InputAccess::Request::revoke, *cannotStart));
+        return;
+    }
+    setRevokeProblem(std::nullopt);
     access_.revokeAccess();
     // The rule goes after the administrator prompt, whenever that is answered: look once a second
     // for half a minute.

@@ -61,11 +61,14 @@ public:
     // starts. A grant that cannot start sets grantProblem() instead.
     bool requestAccess();
     // Starts taking the grant back, and watches for the access to go for a while; the state is
-    // read again as soon as the system has answered.
+    // read again as soon as the system has answered. One that cannot start, or fails, sets
+    // revokeProblem() instead.
     void revokeAccess();
     // Whether this program's grant is in place to be revoked (an X11 session needs none).
     bool canRevokeAccess() const;
     const std::optional<GrantProblem>& grantProblem() const { return grantProblem_; }
+    // The same for the last revocation, said under "Revoke Access"; gone with the rule.
+    const std::optional<GrantProblem>& revokeProblem() const { return revokeProblem_; }
     void openInputMonitoringSettings();
 
     static constexpr int pollingIntervalMs = 1000;
@@ -76,12 +79,16 @@ signals:
     void hasInputMonitoringAccessWillChange(bool newValue);
     // After grantProblem() has changed.
     void grantProblemChanged();
+    // After revokeProblem() has changed.
+    void revokeProblemChanged();
 
 private:
     void setHasInputMonitoringAccess(bool value);
     void setGrantProblem(std::optional<GrantProblem> problem);
+    void setRevokeProblem(std::optional<GrantProblem> problem);
     void outcomeArrived(InputAccess::Request request, const InputAccess::Outcome& outcome);
-    GrantProblem problemFor(const InputAccess::Outcome& outcome) const;
+    GrantProblem problemFor(InputAccess::Request request,
+                            const InputAccess::Outcome& outcome) const;
     void startObservingForegroundChanges();
     void startPollingIfNeeded();
     void stopPolling();
@@ -95,6 +102,7 @@ private:
     QTimer* pollingTimer_ = nullptr;
     GrantConfirmation grantConfirmation_;
     std::optional<GrantProblem> grantProblem_;
+    std::optional<GrantProblem> revokeProblem_;
     QTimer revokeWatch_;
     int revokeChecksLeft_ = 0;
 };

@@ -75,7 +75,9 @@ PermissionOnboardingView::PermissionOnboardingView(PermissionManager& permission
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     setFixedWidth(width);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the focus as the window opens, for Return and Escape (setFocus() needs no policy),
+    // but is no stop on the Tab path, where it would show nothing: Tab goes between the buttons.
+    setFocusPolicy(Qt::NoFocus);
     connect(&permissions_, &PermissionManager::hasInputMonitoringAccessWillChange, this,
             &PermissionOnboardingView::accessWillChange);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::schemeChanged, this,

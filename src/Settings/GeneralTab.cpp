@@ -157,11 +157,12 @@ GeneralTab::GeneralTab(SettingsView& view, InstallFacts install, QWidget* parent
         connect(revokeButton_, &QAbstractButton::clicked, this,
                 [&permissions] { permissions.revokeAccess(); });
         revokeLine_ = buttonLine(revokeButton_);
+        revokeProblemNote_ = new GrantProblemNote(permissions, InputAccess::Request::revoke);
         return QList<QWidget*>{enabledToggle_,    explanation_,         settingsDivider(),
                                soundToggle_,      visualizerToggle_,    featureNote_,
                                settingsDivider(), launchAtLoginToggle_, launchAtLoginError_,
                                settingsDivider(), accessRow_,           grantLine_,
-                               grantProblemNote_, revokeLine_};
+                               grantProblemNote_, revokeLine_,          revokeProblemNote_};
     }));
 
     addElement(new SettingsSection(tr("Install Location"), [&] {
@@ -286,7 +287,9 @@ void GeneralTab::refresh() {
     accessRow_->setStatus(access ? tr("Granted") : tr("Required"), access);
     grantLine_->setVisible(!access);
     // Only where this program's rule gave the access: an X11 session has it without one.
-    revokeLine_->setVisible(access && view_.permissions().canRevokeAccess());
+    const bool canRevoke = access && view_.permissions().canRevokeAccess();
+    revokeLine_->setVisible(canRevoke);
+    revokeProblemNote_->setActive(canRevoke);
 
     // Listed as they are, faded, with the reason while they cannot fire.
     const bool hotkeys = hotkeysAvailable();

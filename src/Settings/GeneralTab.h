@@ -67,6 +67,7 @@ public:
     SettingsProminentButton* grantButton() const { return grantButton_; }
     GrantProblemNote* grantProblemNote() const { return grantProblemNote_; }
     GlassButton* revokeButton() const { return revokeButton_; }
+    GrantProblemNote* revokeProblemNote() const { return revokeProblemNote_; }
     SettingsValueRow* folderRow() const { return folderRow_; }
     InstallRelocationCard* embeddedRelocationCard() const { return embeddedRelocationCard_; }
     SettingsText* installNote() const { return installNote_; }
@@ -94,6 +95,7 @@ private:
     GrantProblemNote* grantProblemNote_ = nullptr;
     QWidget* revokeLine_ = nullptr;
     GlassButton* revokeButton_ = nullptr;
+    GrantProblemNote* revokeProblemNote_ = nullptr;
     SettingsValueRow* folderRow_ = nullptr;
     InstallRelocationCard* embeddedRelocationCard_ = nullptr;
     SettingsText* installNote_ = nullptr;

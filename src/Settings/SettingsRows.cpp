@@ -234,10 +234,12 @@ namespace {
 class RowTextButton : public QAbstractButton {
 public:
     static constexpr int horizontalPadding = 6;
+    static constexpr double focusRingWidth = 2.0;
 
     explicit RowTextButton(const QString& text, QWidget* parent = nullptr)
         : QAbstractButton(parent) {
         setText(text);
+        KeyboardFocusRing::follow();
         setFont(TextStyles::font(TextStyle::callout));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -256,10 +258,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Palette palette = Palette::current();
-        if (isDown() || underMouse() || hasFocus()) {
+        if (isDown() || underMouse()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(isDown() ? withOpacity(palette.quaternary, 2.0) : palette.quaternary);
             painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        // The keyboard's focus shows as the ring every control shows, not as the pointer's fill.
+        if (KeyboardFocusRing::isShown(this)) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(palette.accent, focusRingWidth));
+            const double inset = focusRingWidth / 2;
+            painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 4, 4);
         }
         painter.setPen(isDown() || underMouse() ? palette.primary : palette.secondary);
         painter.setFont(font());

@@ -2,9 +2,12 @@
 
 #include "Permissions/InstallRelocationCard.h"
 #include "Settings/SettingsSection.h"
+#include "UI/KeyboardFocusRing.h"
 #include "UI/OutsetWidgetItem.h"
 #include "UI/OverlayScrollBar.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -29,6 +32,27 @@ SettingsTabContent::SettingsTabContent(QWidget* parent) : QScrollArea(parent) {
     // The window's background shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // The scroll area follows Tab only between its own controls; Tab from the tab bar into the
+    // page, or Shift+Tab back from below, lands here too.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && isVisible() && widget()->isAncestorOf(now) &&
+            KeyboardFocusRing::isShown(now)) {
+            ensureWidgetVisible(now, 0, scrollMargin);
+        }
+    });
+}
+
+void SettingsTabContent::scrollToShow(QWidget* target) {
+    // A widget just shown has its place once the layouts have run.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = QPointer<QWidget>(target)] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (target != nullptr && target->isVisibleTo(widget())) {
+                ensureWidgetVisible(target, 0, scrollMargin);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void SettingsTabContent::addElement(QWidget* element) {

@@ -8,6 +8,7 @@
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
+#include "Settings/SoundPackRemovalDialog.h"
 #include "Sound/SoundPackLibrary.h"
 #include "UI/ArrowKeyFocusGroup.h"
 #include "UI/GlassButton.h"
@@ -20,8 +21,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardPaths>
@@ -53,17 +52,6 @@ SettingsText* groupHeader(const QString& text) {
     auto* header = new SettingsText(text.toUpper(), font, TextColor::tertiary);
     header->setContentsMargins(2, 0, 0, 0);
     return header;
-}
-
-bool askBeforeRemoving(QWidget* parent, const QString& name) {
-    QMessageBox box(QMessageBox::Warning, SoundTab::tr("Remove Sound Pack"),
-                    SoundTab::tr("Remove “%1”?").arg(name), QMessageBox::NoButton, parent);
-    box.setInformativeText(SoundTab::tr("Its folder and sounds are deleted from this computer."));
-    QPushButton* remove = box.addButton(SoundTab::tr("Remove"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.exec();
-    return box.clickedButton() == remove;
 }
 
 } // namespace
@@ -138,6 +126,10 @@ SoundTab::SoundTab(SettingsView& view, QWidget* parent) : SettingsTabContent(par
         }
         return groups;
     }));
+    // Only now do the packs' controls share a Tab path with the rest of the page.
+    if (addButton_ != nullptr) {
+        placeAddButtonLast();
+    }
 
     connect(&view_, &SettingsView::contentChanged, this, &SoundTab::refresh);
     refresh();
@@ -147,7 +139,7 @@ QWidget* SoundTab::makeSoundPacksGroup() {
     SoundPackLibrary& library = *view_.soundPacks();
     AppSettings& settings = view_.settings();
     confirmRemove_ = [this](const QString& name) {
-        return askBeforeRemoving(window(), name);
+        return SoundPackRemovalDialog::confirm(name, window());
     };
 
     packsGroup_ = new QWidget;
@@ -170,6 +162,9 @@ QWidget* SoundTab::makeSoundPacksGroup() {
     addButton_ = new GlassButton(tr("Add Sound Pack…"), GlassButton::Style::plain);
     addButton_->setSymbol("plus");
     addMenu_ = new QMenu(addButton_);
+    // In the window's colours, which follow the program's scheme, like the Output menu.
+    addMenu_->setAttribute(Qt::WA_WindowPropagation);
+    addMenu_->setFont(TextStyles::font(TextStyle::body));
     connect(addMenu_->addAction(tr("Archive (.zip, .tar.gz)…")), &QAction::triggered, this,
             [this] { chooseSoundPack(true); });
     connect(addMenu_->addAction(tr("Folder…")), &QAction::triggered, this,
@@ -202,6 +197,10 @@ QWidget* SoundTab::makeSoundPacksGroup() {
                 addButton_->setBusy(false);
                 packError_->setText(error);
                 packError_->setVisible(!added);
+                // The reason sits below the button, where the page may end: brought into view.
+                if (!added) {
+                    scrollToShow(packError_);
+                }
                 // A pack just added is the one the user wants to hear.
                 if (added) {
                     settings.setSelectedSoundPack(id);
@@ -237,6 +236,17 @@ void SoundTab::rebuildSoundPackRows() {
         profileRowNavigation_->add(row);
     }
     emptyNote_->setVisible(packRows_.empty());
+    placeAddButtonLast();
+}
+
+void SoundTab::placeAddButtonLast() {
+    // Each row is made with its Remove button, so the two follow each other on the Tab path; but
+    // rows made after the button come after it there. The button goes after the last Remove,
+    // down the page as it reads: the list (entered at its chosen row), each Remove, then Add.
+    // (The rows themselves are no stops of their own, and setTabOrder() takes only stops.)
+    if (!packRows_.empty()) {
+        QWidget::setTabOrder(packRows_.back()->removeButton(), addButton_);
+    }
 }
 
 void SoundTab::chooseSoundPack(bool archive) {
@@ -279,6 +289,9 @@ void SoundTab::removeSoundPack(const QString& id, const QString& name) {
     const bool removed = view_.soundPacks()->removePack(id, error);
     packError_->setText(error);
     packError_->setVisible(!removed);
+    if (!removed) {
+        scrollToShow(packError_);
+    }
 }
 
 QString SoundTab::percentText(double volume) {

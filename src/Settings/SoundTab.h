@@ -80,6 +80,7 @@ private:
     QWidget* makeSoundPacksGroup();
     void enterListAt(QWidget* row);
     void rebuildSoundPackRows();
+    void placeAddButtonLast();
     void chooseSoundPack(bool archive);
     void removeSoundPack(const QString& id, const QString& name);
 

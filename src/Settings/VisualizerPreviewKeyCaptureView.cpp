@@ -42,7 +42,8 @@ VisualizerPreviewKeyCaptureView::VisualizerPreviewKeyCaptureView(FocusHandler is
                                                                  QWidget* parent)
     : QWidget(parent), isFocusedChanged_(std::move(isFocusedChanged)),
       onKeyDown_(std::move(onKeyDown)), onKeyUp_(std::move(onKeyUp)) {
-    setFocusPolicy(Qt::ClickFocus);
+    // On the Tab path like any control; Ctrl+Tab and Ctrl+Shift+Tab leave it.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(boxHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
@@ -74,10 +75,37 @@ bool VisualizerPreviewKeyCaptureView::event(QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (const std::optional<bool> forward = leavingKey(*key)) {
+            // Control and Shift belong to the way out: released here, they do not stay lit.
+            for (const ModifierFlag flag : {ModifierFlag::control, ModifierFlag::shift}) {
+                for (const std::uint16_t held : std::exchange(heldModifiers_[flag], {})) {
+                    report(false, held);
+                }
+            }
+            focusNextPrevChild(*forward);
+            return true;
+        }
+        keyPressEvent(key);
         return true;
     }
     return QWidget::event(event);
+}
+
+std::optional<bool> VisualizerPreviewKeyCaptureView::leavingKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (!(modifiers & Qt::ControlModifier) ||
+        (modifiers & ~(Qt::ControlModifier | Qt::ShiftModifier))) {
+        return std::nullopt;
+    }
+    if (key.key() == Qt::Key_Backtab ||
+        (key.key() == Qt::Key_Tab && modifiers.testFlag(Qt::ShiftModifier))) {
+        return false;
+    }
+    if (key.key() == Qt::Key_Tab) {
+        return true;
+    }
+    return std::nullopt;
 }
 
 void VisualizerPreviewKeyCaptureView::keyPressEvent(QKeyEvent* event) {

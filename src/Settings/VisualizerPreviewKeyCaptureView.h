@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +15,9 @@
 // The box of the Visualizer page that the user clicks and types into. It turns the key events it
 // receives while it has the focus into virtual key codes, through the program's one key table,
 // and reports each as down or up after the event has been handled; it swallows them.
+//
+// Tab reaches the box like any control, but inside it Tab is a key of the preview: Ctrl+Tab moves
+// the focus on, Ctrl+Shift+Tab back.
 //
 // Modifier keys follow the state of their modifier, not their own press: a key reports down
 // while its modifier is active and up when it is not, so releasing one of two held Shift keys
@@ -32,6 +37,8 @@ public:
     enum class ModifierFlag { command, shift, capsLock, option, control, function };
     // The modifier a key code stands for, if any.
     static std::optional<ModifierFlag> modifierFlag(std::uint16_t keyCode);
+    // Whether a key press takes the focus out of the box: forward (true) or back (false).
+    static std::optional<bool> leavingKey(const QKeyEvent& key);
 
     using KeyHandler = std::function<void(std::uint16_t keyCode)>;
     using FocusHandler = std::function<void(bool isFocused)>;

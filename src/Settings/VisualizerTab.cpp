@@ -55,7 +55,9 @@ VisualizerTab::VisualizerTab(SettingsView& view, QWidget* parent)
         return QList<QWidget*>{
             keyboardLine, captureBox_,
             SettingsText::note(tr("Click the box below and type to preview themes before "
-                                  "enabling the overlay."))};
+                                  "enabling the overlay.")),
+            // The box keeps Tab for the preview: the keyboard needs another way out.
+            SettingsText::note(tr("Tab reaches the box too; Ctrl+Tab leaves it."))};
     }));
 
     connect(&view_, &SettingsView::contentChanged, this, &VisualizerTab::refresh);

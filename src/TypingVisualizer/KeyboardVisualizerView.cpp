@@ -204,7 +204,42 @@ double KeyboardVisualizerView::labelFontSize(const QString& label, double keyWid
     while (graphemes.toNextBoundary() != -1) {
         ++characters;
     }
-    return characters > 1 ? std::min(keyWidth * 0.28, 8.5) : std::min(keyWidth * 0.52, 11.0);
+    const double size =
+        characters > 1 ? std::min(keyWidth * 0.28, 8.5) : std::min(keyWidth * 0.52, 11.0);
+    return std::max(size, smallestLabel);
+}
+
+double KeyboardVisualizerView::contrastRatio(const Color& a, const Color& b) {
+    const auto luminance = [](const Color& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) +
+               0.0722 * linear(colour.blue);
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+Color KeyboardVisualizerView::labelColor() {
+    static const Color colour = [] {
+        const Color text = VisualizerTheme::keyboardTextColor();
+        const Color cap = VisualizerTheme::keyboardKeyColor();
+        // Lighter than the cap, so towards white: the least change that reads.
+        double low = 0.0;
+        double high = 1.0;
+        for (int step = 0; step < 20 && contrastRatio(text, cap) < labelContrast; ++step) {
+            const double middle = (low + high) / 2;
+            if (contrastRatio(mix(text, Color::grey(1.0), middle), cap) < labelContrast) {
+                low = middle;
+            } else {
+                high = middle;
+            }
+        }
+        return contrastRatio(text, cap) < labelContrast ? mix(text, Color::grey(1.0), high) : text;
+    }();
+    return colour;
 }
 
 void KeyboardVisualizerView::setPressedKeyCodes(const KeyCodeSet& pressedKeyCodes) {
@@ -365,8 +400,7 @@ void KeyboardVisualizerView::paintKeyCap(QPainter& painter, const KeyCap& cap) c
                        QPen(toQColor(border), lineWidth));
 
     if (!cap.label.isEmpty()) {
-        const Color text =
-            mix(VisualizerTheme::keyboardTextColor(), theme_.keyboardActiveTextColor(), p);
+        const Color text = mix(labelColor(), theme_.keyboardActiveTextColor(), p);
         double pixelSize = labelFontSize(cap.label, rect.width());
         QFont font = this->font();
         font.setWeight(QFont::Medium);
@@ -375,10 +409,18 @@ void KeyboardVisualizerView::paintKeyCap(QPainter& painter, const KeyCap& cap) c
         font.setPointSizeF(pixelSize * pointsPerPixel);
         // One line; shrink down to 0.6 of the size before cutting the label short.
         const double available = rect.width() - 2.0;
+        const double smallest = pixelSize * 0.6;
         const double textWidth = QFontMetricsF(font, this).horizontalAdvance(cap.label);
         if (textWidth > available) {
-            pixelSize *= std::max(0.6, available / textWidth);
+            pixelSize = std::max(smallest, pixelSize * available / textWidth);
             font.setPointSizeF(pixelSize * pointsPerPixel);
+            // Hinted glyphs grow in whole pixels, so the proportional size may still be a little
+            // too wide: smaller steps until the label fits, rather than an ellipsis.
+            while (pixelSize > smallest &&
+                   QFontMetricsF(font, this).horizontalAdvance(cap.label) > available) {
+                pixelSize = std::max(smallest, pixelSize - 0.25);
+                font.setPointSizeF(pixelSize * pointsPerPixel);
+            }
         }
         const QString shown =
             QFontMetricsF(font, this).elidedText(cap.label, Qt::ElideRight, available);

@@ -50,7 +50,17 @@ public:
     // True while some key cap is still easing between its two looks.
     bool isAnimating() const;
 
+    // The label's size in pixels: 0.52 of the key's width for one character (at most 11), 0.28
+    // for more (at most 8.5), but never below `smallestLabel`, under which it does not read at
+    // 1× (a narrower label still shrinks to fit its cap).
     static double labelFontSize(const QString& label, double keyWidth);
+    static constexpr double smallestLabel = 7.0;
+    // The label of a cap that is not pressed: the keyboard's text grey, lightened as far as it
+    // takes to stand out from the cap by `labelContrast` (the contrast of legible text).
+    static Color labelColor();
+    static constexpr double labelContrast = 4.5;
+    // The contrast ratio of two opaque colours, 1 to 21, from their relative luminance.
+    static double contrastRatio(const Color& a, const Color& b);
 
     QSize sizeHint() const override;
 

@@ -36,13 +36,18 @@ QPixmap render(QSizeF size, const std::function<void(QPainter&, const QRectF&)>&
     return QPixmap::fromImage(image);
 }
 
+// The images are drawn in the scheme's colours: one set per scheme, made when first asked for.
+std::size_t schemeIndex() {
+    return Palette::current().isDark ? 1 : 0;
+}
+
 } // namespace
 
 namespace VisualizerPositionImage {
 
 QIcon image(VisualizerPosition position) {
-    static std::array<std::optional<QIcon>, VisualizerPosition::count> cache;
-    auto& cached = cache[position.index()];
+    static std::array<std::array<std::optional<QIcon>, VisualizerPosition::count>, 2> cache;
+    auto& cached = cache[schemeIndex()][position.index()];
     if (cached) {
         return *cached;
     }
@@ -69,8 +74,8 @@ QIcon image(VisualizerPosition position) {
 namespace VisualizerThemeImage {
 
 QIcon image(VisualizerTheme theme) {
-    static std::array<std::optional<QIcon>, VisualizerTheme::count> cache;
-    auto& cached = cache[theme.index()];
+    static std::array<std::array<std::optional<QIcon>, VisualizerTheme::count>, 2> cache;
+    auto& cached = cache[schemeIndex()][theme.index()];
     if (!cached) {
         cached = QIcon(render(size, [theme](QPainter& painter, const QRectF& frame) {
             VisualizerThemeSwatch::paint(painter, frame, theme, false, Palette::current());

@@ -6,8 +6,9 @@
 #include <QIcon>
 
 // The small pictures beside the menu's position and theme entries: the same drawings as the
-// pickers, rendered once per key at the main screen's pixel ratio (2 with no screen) and kept for
-// the life of the process. Main thread only.
+// pickers, rendered once per key and per light or dark scheme at the main screen's pixel ratio (2
+// with no screen) and kept for the life of the process, so that a menu built again after the
+// desktop turned dark gets images drawn for a dark menu. Main thread only.
 namespace VisualizerPositionImage {
 
 inline constexpr QSizeF iconSize{24, 16};

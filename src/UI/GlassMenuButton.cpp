@@ -27,9 +27,11 @@ GlassMenuButton::GlassMenuButton(QWidget* parent)
     menu_->setAttribute(Qt::WA_WindowPropagation);
     menu_->setFont(TextStyles::font(TextStyle::body));
     connect(this, &QAbstractButton::clicked, this, &GlassMenuButton::showMenu);
-    // The button looks pressed while its menu is open.
+    // The button looks pressed while its menu is open. Closed, the menu measures its entries
+    // alone again, for the button's width.
     connect(menu_, &QMenu::aboutToHide, this, [this] {
         setDown(false);
+        menu_->setMinimumWidth(0);
         update();
     });
 }
@@ -47,7 +49,9 @@ QSize GlassMenuButton::sizeHint() const {
     const QFontMetricsF metrics(font());
     const double width =
         metrics.horizontalAdvance(text()) + chevronSpacing + chevronWidth + 2 * horizontalPadding;
-    return QSize(static_cast<int>(std::ceil(width)),
+    // As wide as its menu's widest entry, so that the menu opens flush with it, as wide as it.
+    const int menuWidth = menu_->isEmpty() ? 0 : menu_->sizeHint().width();
+    return QSize(std::max(static_cast<int>(std::ceil(width)), menuWidth),
                  static_cast<int>(std::ceil(metrics.height())) + 2 * verticalPadding);
 }
 

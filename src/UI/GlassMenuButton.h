@@ -6,8 +6,9 @@
 class QMenu;
 
 // A pop-up button in glass: interactive glass showing the current choice, with an up-and-down
-// chevron at its trailing edge; a click, Space or Alt+Down opens its menu just below it. A text
-// too long for the room it gets ends in an ellipsis.
+// chevron at its trailing edge; a click, Space or Alt+Down opens its menu just below it, as wide
+// as the button, which asks for the width of the menu's widest entry. A text too long for the
+// room it gets ends in an ellipsis. The owner calls updateGeometry() after filling the menu.
 class GlassMenuButton : public QAbstractButton {
     Q_OBJECT
 

@@ -18,6 +18,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -292,6 +293,23 @@ TEST_F(MenuBarViewTest, SoundPacksEndTheSwitches) {
     }
     EXPECT_EQ(checked, 1);
     EXPECT_TRUE(find(switches(), "Cream Pack")->isChecked());
+
+    // A long name ends in an ellipsis, whole in the tooltip, and does not widen the submenu
+    // beyond the built-in names by much; an ampersand stays a character.
+    const QString longName = "Zealios V2 67g & Lubed with Krytox 205g0, Recorded on an Aluminium "
+                             "Case at Home on a Rainy Sunday";
+    SoundPackFixture::writeOurPack(packs / "zeal", 600.0, longName.toStdString());
+    library.rescan();
+    runEventLoopFor(20);
+    QAction* zeal = switches()->actions().back();
+    ASSERT_NE(library.find("zeal"), nullptr);
+    EXPECT_EQ(zeal->toolTip(), library.find("zeal")->name) << "the whole name, as stored";
+    EXPECT_TRUE(zeal->text().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(zeal->text().startsWith("Zealios V2 67g && Lubed"));
+    EXPECT_LE(
+        QFontMetricsF(zeal->font()).horizontalAdvance(QString(zeal->text()).replace("&&", "&")),
+        MenuBarView::packNameWidth);
+    EXPECT_LT(switches()->sizeHint().width(), 400);
 }
 
 // The visualizer switch reads the value at the click and assigns its opposite afterwards, in a

@@ -175,6 +175,55 @@ TEST_F(GeneralTabTest, RevokeAccessOnlyWhereTheRuleIsInstalledAndTheStatusFollow
     EXPECT_TRUE(tab.grantButton()->isVisibleTo(&tab));
 }
 
+// A revocation that cannot start (no pkexec) or fails says why under "Revoke Access", with the
+// command to type instead, as a grant does; once the rule is gone, so is the note.
+TEST_F(GeneralTabTest, ARevocationThatCannotStartOrFailsSaysWhyUnderTheButton) {
+    using Kind = InputAccess::Outcome::Kind;
+    const QString command = "sudo rm -f /etc/udev/rules.d/70-tastolino-input.rules";
+    const struct {
+        const char* name;
+        std::optional<InputAccess::Outcome> cannotStart;
+        std::optional<InputAccess::Outcome> ending;
+        QString says;
+        int revocations;
+    } cases[] = {
+        {"no pkexec", InputAccess::Outcome{Kind::noElevator, "pkexec"}, std::nullopt,
+         "Revoking asks for the administrator password through pkexec, which is not installed. "
+         "Install the polkit package of your system, or run:",
+         0},
+        {"refused", std::nullopt, InputAccess::Outcome{Kind::refused, "Not authorized"},
+         "Access was not revoked: Not authorized. Try again, or run:", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeAccess.revocations = 0;
+        fakeAccess.installedGrant = true;
+        fakeAccess.manualRevoke = command;
+        fakeAccess.cannotStart = c.cannotStart;
+        fakeAccess.revokeOutcome = c.ending;
+        makeView(true);
+        GeneralTab tab(*view, installed);
+        GrantProblemNote* note = tab.revokeProblemNote();
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(note->isVisibleTo(&tab)) << "before revoking";
+
+        tab.revokeButton()->click();
+        EXPECT_TRUE(runEventsUntil([&] { return note->isVisibleTo(&tab); }, 2s));
+        EXPECT_EQ(fakeAccess.revocations, c.revocations);
+        EXPECT_EQ(note->explanation(), c.says);
+        EXPECT_EQ(note->command(), command);
+        EXPECT_TRUE(tab.revokeButton()->isVisibleTo(&tab)) << "the rule is still there";
+
+        // The command typed: the rule has gone.
+        fakeAccess.installedGrant = false;
+        setAccess(false);
+        EXPECT_FALSE(note->isVisibleTo(&tab));
+        EXPECT_FALSE(permissions->revokeProblem().has_value());
+        view.reset();
+        permissions.reset();
+    }
+}
+
 // A grant that cannot start, or ends without access, says why in red under "Grant Access" with what
 // to do and the command to type instead: in the first-run window, and on the General page under
 // the one of its two buttons that was pressed. The confirmation says the same, and offers no

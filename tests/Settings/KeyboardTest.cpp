@@ -8,18 +8,24 @@
 #include "Settings/SettingsView.h"
 #include "Settings/SettingsWindow.h"
 #include "Settings/SoundTab.h"
+#include "Settings/VisualizerPreviewKeyCaptureView.h"
 #include "Settings/VisualizerTab.h"
+#include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
 #include "TypingVisualizer/VisualizerThemePicker.h"
 #include "UI/GlassButton.h"
 #include "UI/KeyboardFocusRing.h"
+#include "UI/Palette.h"
 #include "UI/SettingsGlassTabBar.h"
 #include "support/EventLoop.h"
+#include "support/SoundPackFixture.h"
+#include "support/TemporaryDirectory.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSlider>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -78,16 +84,32 @@ protected:
     static QWidget* focus() { return QApplication::focusWidget(); }
     static bool ringShown() { return KeyboardFocusRing::isShown(focus()); }
 
-    // Presses Tab until the focus comes round again; the widgets it stopped at, in order.
+    // Whether `widget` shows whole in the scrolled page it is on (true off any page).
+    static bool onScreen(const QWidget* widget) {
+        for (const QWidget* parent = widget; parent != nullptr; parent = parent->parentWidget()) {
+            if (const auto* page = qobject_cast<const QScrollArea*>(parent)) {
+                const QRect shown = page->viewport()->rect();
+                const QRect at(widget->mapTo(page->viewport(), QPoint(0, 0)), widget->size());
+                return shown.contains(at);
+            }
+        }
+        return true;
+    }
+
+    // Presses Tab until the focus comes round again (Ctrl+Tab out of the preview box, which keeps
+    // Tab for itself); the widgets it stopped at, in order. Every stop must be on screen.
     static std::vector<QWidget*> tabCycle() {
         std::vector<QWidget*> stops{focus()};
         for (int i = 0; i < 60; ++i) {
-            type("Tab");
+            type(qobject_cast<VisualizerPreviewKeyCaptureView*>(focus()) != nullptr ? "ctrl+Tab"
+                                                                                    : "Tab");
+            EXPECT_TRUE(onScreen(focus())) << "a stop scrolled out of sight";
             if (focus() == stops.front()) {
                 break;
             }
             stops.push_back(focus());
         }
+        EXPECT_EQ(focus(), stops.front()) << "Tab comes round";
         return stops;
     }
 
@@ -106,12 +128,17 @@ bool inOrder(const std::vector<QWidget*>& stops, const std::vector<QWidget*>& ex
     return true;
 }
 
-// Every control of each page is reached by Tab, in the page's order; a list of rows and each
-// picker is one stop whose arrow keys move within it and whose Space or Return chooses. The ring
-// shows for the keyboard only: not as the window opens, not after a click.
+// Every control of each page is reached by Tab, in the page's order (the sound packs' Remove
+// buttons with their rows, then "Add Sound Pack…"), and scrolled into sight; a list of rows and
+// each picker is one stop whose arrow keys move within it and whose Space or Return chooses. The
+// ring shows for the keyboard only: not as the window opens, not after a click.
 TEST_F(KeyboardTest, TabReachesEveryControlAndTheKeysChoose) {
     SettingsFixture fixture(true);
     AppSettings& settings = fixture.settings;
+    // The user's sound packs, listed after the profiles: one is added while the window is open.
+    TemporaryDirectory packs;
+    SoundPackLibrary library(packs.path());
+    SharedInstance<SoundPackLibrary>::Registration libraryRegistration(library);
     settings.setEnableVisualizer(true);
     settings.setSelectedProfile(SoundProfileID::mxBlue);
     settings.setOutputVolume(0.5);
@@ -139,16 +166,23 @@ TEST_F(KeyboardTest, TabReachesEveryControlAndTheKeysChoose) {
     };
     const SoundProfileID twoBelow = profileAfter(SoundProfileID::mxBlue, 2);
 
+    const auto packRow = [&] {
+        return view.soundTab()->soundPackRows().front();
+    };
     const struct {
         const char* what;
         SettingsTab tab;
+        // What the settings are before the walk; nothing when empty.
+        std::function<void()> prepare;
         std::function<std::vector<QWidget*>()> stops;
         // Where the keys are typed, what they are, and what they must have done.
         std::function<QWidget*()> start;
         const char* keys;
         std::function<bool()> done;
     } walks[] = {
-        {"Sound: the list is one stop, entered at the chosen profile", SettingsTab::sound,
+        {"Sound: the list is one stop, entered at the chosen profile",
+         SettingsTab::sound,
+         {},
          [&] {
              SoundTab& page = *view.soundTab();
              QWidget* chosen = nullptr;
@@ -170,51 +204,103 @@ TEST_F(KeyboardTest, TabReachesEveryControlAndTheKeysChoose) {
          [&] {
              return settings.selectedProfile() == twoBelow;
          }},
-        {"Sound: the volume moves 1 % per arrow, 10 % per page", SettingsTab::sound,
-         [] { return std::vector<QWidget*>{}; }, [&] { return view.soundTab()->volumeSlider(); },
+        {"Sound: the volume moves 1 % per arrow, 10 % per page",
+         SettingsTab::sound,
+         {},
+         [] { return std::vector<QWidget*>{}; },
+         [&] { return view.soundTab()->volumeSlider(); },
          "Right Right Prior",
          [&] {
              return std::abs(settings.outputVolume() - 0.62) < 1e-9;
          }},
-        {"Visualizer: both pickers, each one stop", SettingsTab::visualizer,
+        {"Sound with a pack chosen: down the page, the list, its Remove, then Add; and back up",
+         SettingsTab::sound,
+         [&] {
+             SoundPackFixture::writeOurPack(packs.path() / "cream", 500.0, "Cream");
+             library.rescan();
+             settings.setSelectedSoundPack("cream");
+         },
+         [&] {
+             SoundTab& page = *view.soundTab();
+             return std::vector<QWidget*>{view.tabBar(), page.spatialToggle(), packRow(),
+                                          packRow()->removeButton(), page.addSoundPackButton()};
+         },
+         [&] { return view.soundTab()->addSoundPackButton(); }, "shift+Tab shift+Tab",
+         [&] {
+             return focus() == packRow();
+         }},
+        {"Visualizer: both pickers, each one stop",
+         SettingsTab::visualizer,
+         {},
          [&] {
              VisualizerTab& page = *view.visualizerTab();
-             return std::vector<QWidget*>{view.tabBar(), page.positionPicker(), page.themePicker()};
+             return std::vector<QWidget*>{view.tabBar(), page.positionPicker(), page.themePicker(),
+                                          page.captureBox()};
          },
-         [&] { return view.visualizerTab()->positionPicker(); }, "Up Right Return",
+         [&] { return view.visualizerTab()->positionPicker(); },
+         "Up Right Return",
          [&] {
              return settings.visualizerPosition() == VisualizerPosition::topRight;
          }},
-        {"Visualizer: the theme grid", SettingsTab::visualizer,
+        {"Visualizer: the theme grid",
+         SettingsTab::visualizer,
+         {},
          [] { return std::vector<QWidget*>{}; },
-         [&] { return view.visualizerTab()->themePicker(); }, "Up Left space",
+         [&] { return view.visualizerTab()->themePicker(); },
+         "Up Left space",
          [&] {
              return settings.visualizerTheme() == VisualizerTheme::nova;
          }},
-        {"General: the switches, launch at login", SettingsTab::general,
+        {"Visualizer: the preview box keeps Tab, Ctrl+Tab leaves it",
+         SettingsTab::visualizer,
+         {},
+         [] { return std::vector<QWidget*>{}; },
+         [&] { return static_cast<QWidget*>(view.visualizerTab()->captureBox()); },
+         "ctrl+Tab",
+         [&] {
+             // Control, held for the way out, does not stay lit in the preview.
+             return focus() == view.tabBar() && view.previewPressedKeyCodes().empty();
+         }},
+        {"General: the switches, launch at login",
+         SettingsTab::general,
+         {},
          [&] {
              GeneralTab& page = *view.generalTab();
              return std::vector<QWidget*>{view.tabBar(), page.enabledToggle(), page.soundToggle(),
                                           page.visualizerToggle(), page.launchAtLoginToggle()};
          },
-         [&] { return view.generalTab()->soundToggle(); }, "space",
+         [&] { return view.generalTab()->soundToggle(); },
+         "space",
          [&] {
              return !settings.enableSound();
          }},
     };
     for (const auto& walk : walks) {
         SCOPED_TRACE(walk.what);
+        if (walk.prepare) {
+            walk.prepare();
+        }
         showTab(walk.tab);
         const std::vector<QWidget*> expected = walk.stops();
         if (!expected.empty()) {
             const std::vector<QWidget*> stops = tabCycle();
-            EXPECT_TRUE(inOrder(stops, expected)) << stops.size() << " stops";
+            std::string names;
+            for (const QWidget* stop : stops) {
+                names += std::string(stop->metaObject()->className()) + ":" +
+                         stop->objectName().toStdString() + "/" +
+                         (qobject_cast<const QAbstractButton*>(stop)
+                              ? qobject_cast<const QAbstractButton*>(stop)->text().toStdString()
+                              : "") +
+                         " ";
+            }
+            EXPECT_TRUE(inOrder(stops, expected)) << stops.size() << " stops: " << names;
         }
         // Tab from the control before it: the keyboard reaches the start as a user does.
         QWidget* start = walk.start();
         ASSERT_NE(start, nullptr);
         for (int i = 0; i < 60 && focus() != start; ++i) {
             type("Tab");
+            EXPECT_TRUE(onScreen(focus())) << "a stop scrolled out of sight";
         }
         ASSERT_EQ(focus(), start);
         EXPECT_TRUE(ringShown()) << "no ring after Tab";
@@ -222,6 +308,21 @@ TEST_F(KeyboardTest, TabReachesEveryControlAndTheKeysChoose) {
         EXPECT_TRUE(runEventsUntil(walk.done, 2s)) << walk.keys;
         EXPECT_TRUE(ringShown()) << "the ring went with the keys";
     }
+
+    // The keyboard on a pack's Remove shows the accent ring every control shows, not a grey fill.
+    showTab(SettingsTab::sound);
+    QWidget* remove = packRow()->removeButton();
+    for (int i = 0; i < 60 && focus() != remove; ++i) {
+        type("Tab");
+    }
+    ASSERT_EQ(focus(), remove);
+    const QImage drawn = remove->grab().toImage();
+    const QColor edge = drawn.pixelColor(1, drawn.height() / 2);
+    const QColor accent = Palette::current().accent;
+    EXPECT_LT(std::abs(edge.red() - accent.red()) + std::abs(edge.green() - accent.green()) +
+                  std::abs(edge.blue() - accent.blue()),
+              40)
+        << edge.name().toStdString() << " at the edge of the focused Remove";
 
     // A click takes over from the keyboard: the clicked control has the focus, without a ring.
     showTab(SettingsTab::general);
@@ -247,7 +348,7 @@ TEST_F(KeyboardTest, TabReachesEveryControlAndTheKeysChoose) {
         << "a ring as the window opens again";
 }
 
-// The first-run window: Tab reaches both buttons, Space presses the one with the ring.
+// The first-run window: Tab goes between its two buttons, Space presses the one with the ring.
 TEST_F(KeyboardTest, TheFirstRunWindowsButtonsAreReachedByTab) {
     SettingsFixture fixture(false);
     PermissionOnboardingView::Environment environment;
@@ -264,6 +365,11 @@ TEST_F(KeyboardTest, TheFirstRunWindowsButtonsAreReachedByTab) {
     type("Tab");
     EXPECT_EQ(focus(), view.mainButton());
     EXPECT_TRUE(ringShown());
+    // Two stops: the window's content holds the focus as it opens, but is no stop of its own.
+    type("Tab");
+    EXPECT_EQ(focus(), view.skipButton());
+    type("Tab");
+    EXPECT_EQ(focus(), view.mainButton());
     type("space");
     EXPECT_TRUE(runEventsUntil([&] { return fixture.access.requests == 1; }, 2s))
         << "Space on \"Grant Access\" starts the grant";

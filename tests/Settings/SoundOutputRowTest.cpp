@@ -248,6 +248,27 @@ TEST(SoundOutputRowTest, ChoosingAssignsAndTheRowFollowsTheServer) {
     EXPECT_EQ(row.menuButton()->text(), "Bluetooth Headphones");
 }
 
+// The menu opens flush under its button and exactly as wide, though its entries are longer than
+// the choice the button shows; opened again, neither grows.
+TEST(SoundOutputRowTest, TheMenuIsAsWideAsItsButton) {
+    SettingsFixture fixture(true);
+    FakeAudioOutputDevices devices;
+    devices.publish(State::available, {speakers, headphones, headset});
+    fixture.settings.setOutputDevice(headset);
+    SoundPage page(fixture, devices);
+    GlassMenuButton& button = *page.row().menuButton();
+    QMenu& menu = *button.menu();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        button.showMenu();
+        ASSERT_TRUE(runEventsUntil([&] { return menu.isVisible(); }));
+        EXPECT_EQ(menu.width(), button.width());
+        EXPECT_EQ(menu.geometry().left(), button.mapToGlobal(QPoint(0, 0)).x());
+        menu.hide();
+        QApplication::processEvents();
+    }
+}
+
 // The server is asked only while the Sound page is on screen.
 TEST(SoundOutputRowTest, TheListIsWatchedOnlyWhileThePageIsShown) {
     SettingsFixture fixture(true);

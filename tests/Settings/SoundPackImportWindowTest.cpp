@@ -63,7 +63,8 @@ TEST(SoundPackImportWindowTest, AnArchiveChosenInTheSoundTabBecomesTheChosenPack
     // Add Sound Pack… → Archive → the chooser → the file.
     const auto chooseArchive = [&](const fs::path& archive) {
         GlassButton& add = *tab.addSoundPackButton();
-        tab.ensureWidgetVisible(&add);
+        // Scrolled just far enough to click it, as a user does: nothing below it shows.
+        tab.ensureWidgetVisible(&add, 0, 0);
         runEventsFor(100ms);
         ASSERT_TRUE(clickAt(add, add.rect().center()));
         QMenu& menu = *tab.addSoundPackMenu();
@@ -100,6 +101,14 @@ TEST(SoundPackImportWindowTest, AnArchiveChosenInTheSoundTabBecomesTheChosenPack
               "object at character 1.");
     EXPECT_EQ(SoundPackFixture::tree(packs), before);
     EXPECT_EQ(fixture.settings.selectedSoundPack(), "Zipped Board");
+    // The reason, below the button, is scrolled into sight.
+    const QWidget& note = *tab.soundPackErrorNote();
+    const QRect shown(note.mapTo(tab.viewport(), QPoint(0, 0)), note.size());
+    EXPECT_TRUE(runEventsUntil([&] {
+        return tab.viewport()->rect().contains(
+            QRect(note.mapTo(tab.viewport(), QPoint(0, 0)), note.size()));
+    })) << "the reason is out of sight, at "
+        << shown.y() << " of " << tab.viewport()->height();
 }
 
 } // namespace

@@ -4,15 +4,20 @@
 #include "Settings/SettingsText.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
+#include "Settings/SoundPackRemovalDialog.h"
 #include "SettingsFixture.h"
 #include "Sound/SoundPackLibrary.h"
 #include "UI/GlassButton.h"
+#include "platform/appearance/DesktopColorScheme.h"
 #include "support/SoundPackFixture.h"
 #include "support/WidgetPixels.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
 #include <QSlider>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -249,6 +254,63 @@ TEST(SoundTabTest, SoundPacksAreChosenRemovedAndMissedLikeProfiles) {
     EXPECT_EQ(tab.soundPackFallbackNote()->text(),
               "The sound pack “alpha” is not in the packs folder any more; Oreo plays instead.");
     EXPECT_EQ(fixture.settings.selectedSoundPack(), "alpha") << "kept, in case it comes back";
+}
+
+// The lightness (0...1) of a picture, averaged over its pixels.
+double meanLightness(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += image.pixelColor(x, y).lightnessF();
+        }
+    }
+    return sum / std::max(1, image.width() * image.height());
+}
+
+// In the dark scheme, what the packs' controls open is dark too: the menu of "Add Sound Pack…"
+// and the question before a pack is deleted, which is the program's own window, wide enough for
+// its title and for its text on one line.
+TEST(SoundTabTest, TheAddMenuAndTheRemoveQuestionAreInTheProgramsDarkLook) {
+    DesktopColorScheme::shared().setOverride(DesktopColorScheme::Scheme::dark);
+    SettingsFixture fixture(true);
+    TemporaryDirectory packs;
+    SoundPackFixture::writeOurPack(packs.path() / "cream", 500.0, "Cream");
+    SoundPackLibrary library(packs.path());
+    SettingsView view(fixture.settings, fixture.permissions, &library);
+    view.show();
+    QApplication::processEvents();
+    SoundTab& tab = *view.soundTab();
+
+    QMenu& menu = *tab.addSoundPackMenu();
+    EXPECT_LT(meanLightness(menu.grab().toImage()), 0.35) << "a light menu";
+
+    // The page's own question, answered by Cancel.
+    double questionLightness = -1;
+    int questionWidth = 0;
+    bool oneLine = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<SoundPackRemovalDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "not the program's question";
+            if (QWidget* other = QApplication::activeModalWidget()) {
+                other->close();
+            }
+            return;
+        }
+        questionLightness = meanLightness(dialog->grab().toImage());
+        questionWidth = dialog->width();
+        const QLabel& question = *dialog->question();
+        oneLine = question.height() < 2 * question.fontMetrics().lineSpacing();
+        dialog->cancelButton()->click();
+    });
+    tab.soundPackRows().front()->removeButton()->click();
+    EXPECT_TRUE(std::filesystem::exists(packs.path() / "cream")) << "Cancel removed the pack";
+    EXPECT_LT(questionLightness, 0.35);
+    EXPECT_GE(questionWidth,
+              QFontMetrics(QApplication::font()).horizontalAdvance("Remove Sound Pack") + 200)
+        << "too narrow for its title";
+    EXPECT_TRUE(oneLine);
+    DesktopColorScheme::shared().setOverride(std::nullopt);
 }
 
 } // namespace

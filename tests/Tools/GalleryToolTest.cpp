@@ -69,6 +69,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-sound-scrolling"),
         QStringLiteral("settings-keyboard-focus-profile-row"),
         QStringLiteral("settings-general-wayland-grant-failed-whole"),
+        QStringLiteral("settings-sound-add-menu"),
+        QStringLiteral("settings-keyboard-focus-remove"),
+        QStringLiteral("sound-pack-remove-dialog"),
+        QStringLiteral("settings-general-revoke-no-pkexec-whole"),
     };
     for (const QString& piece : pieces) {
         SCOPED_TRACE(piece.toStdString());
@@ -81,10 +85,12 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     }
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (39 pictures, 23 of the settings window, 11 of the install pieces and the
-    // General page, 7 of the first-run window, 3 of the grant confirmation), and the two icon
-    // sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 168);
+    EXPECT_FALSE(QImage(out + QStringLiteral("/overlay-keyboard@1x.png")).isNull());
+    EXPECT_FALSE(QImage(out + QStringLiteral("/overlay-keyboard@2x.png")).isNull());
+    // 2 schemes × (39 pictures, 27 of the settings window, 11 of the install pieces and the
+    // General page, 7 of the first-run window, 3 of the grant confirmation), the two icon sheets
+    // and the overlay's keyboard at 1× and 2×.
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 178);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {

@@ -86,6 +86,42 @@ QRect markedPixels(const QImage& image, const QRectF& rect, QColor background, i
     return found;
 }
 
+// The label's ink on a cap of colour `body`: its pixel that differs most from the body (drawn
+// large enough to have fully covered pixels); invalid without a label.
+QColor labelInk(const QImage& image, const QRectF& key, std::array<double, 3> body) {
+    const QRectF inside = key.adjusted(2, 2, -2, -2);
+    const QColor bodyColour = QColor::fromRgbF(body[0] / 255, body[1] / 255, body[2] / 255);
+    const QRect label = markedPixels(image, inside, bodyColour, 24);
+    double best = -1;
+    QColor bestPixel;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double distance = std::abs(c.red() - body[0]) + std::abs(c.green() - body[1]) +
+                                    std::abs(c.blue() - body[2]);
+            if (distance > best) {
+                best = distance;
+                bestPixel = c;
+            }
+        }
+    }
+    return bestPixel;
+}
+
+// WCAG's contrast ratio of two opaque sRGB colours (0...255 channels).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
 TEST(KeyboardVisualizerView, MeasuresTheLayoutWithPlateAndCase) {
     EXPECT_EQ(KeyboardVisualizerView::keyboardSize(), QSizeF(338, 132));
     KeyboardVisualizerView view({}, VisualizerTheme::arctic, 5, 14);
@@ -104,7 +140,9 @@ TEST(KeyboardVisualizerView, LabelFontSizeFollowsKeyWidthAndCharacterCount) {
         double size;
     } cases[] = {
         {QStringLiteral("k"), 17, 17 * 0.52},
-        {QStringLiteral("esc"), 17, 17 * 0.28},
+        // Never below the size that reads at 1×: 17 × 0.28 would be 4.76.
+        {QStringLiteral("esc"), 17, KeyboardVisualizerView::smallestLabel},
+        {QStringLiteral("esc"), 30, 30 * 0.28},
         {QStringLiteral("k"), 38.25, 11},
         {QStringLiteral("esc"), 38.25, 8.5},
         {QString(), 17, 17 * 0.52},
@@ -131,28 +169,28 @@ TEST(KeyboardVisualizerView, PressedKeyTakesTheAccentAndThePressedLabelColour) {
         expectPixel(image, bodyPoint(key), body);
 
         // The label's most contrasting pixel is the pressed label grey.
-        const QRectF inside = key.adjusted(2, 2, -2, -2);
-        const QColor bodyColour = QColor::fromRgbF(body[0] / 255, body[1] / 255, body[2] / 255);
-        const QRect label = markedPixels(image, inside, bodyColour, 24);
-        ASSERT_FALSE(label.isEmpty());
+        const QColor bestPixel = labelInk(image, key, body);
+        ASSERT_TRUE(bestPixel.isValid());
         const double expected = 255.0 * theme.keyboardActiveTextColor().red;
-        double best = -1;
-        QColor bestPixel;
-        for (int y = label.top(); y <= label.bottom(); ++y) {
-            for (int x = label.left(); x <= label.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                const double distance = std::abs(c.red() - body[0]) +
-                                        std::abs(c.green() - body[1]) +
-                                        std::abs(c.blue() - body[2]);
-                if (distance > best) {
-                    best = distance;
-                    bestPixel = c;
-                }
-            }
-        }
         EXPECT_NEAR(bestPixel.red(), expected, 4);
         EXPECT_NEAR(bestPixel.green(), expected, 4);
         EXPECT_NEAR(bestPixel.blue(), expected, 4);
+    }
+}
+
+// A cap that is not pressed has its label in a grey that stands out from the cap grey by the
+// contrast of legible text (4.5:1), letters and the modifiers' names alike.
+TEST(KeyboardVisualizerView, UnpressedLabelsStandOutFromTheirCaps) {
+    const double scale = 4.0;
+    KeyboardVisualizerView view({}, VisualizerTheme::midnight, 5, 14);
+    const QImage image = render(view, scale);
+    const auto body = over(Color::grey(0.24), plateGrey);
+    const QColor cap = QColor::fromRgbF(body[0] / 255, body[1] / 255, body[2] / 255);
+    for (const std::uint16_t code : {keyK, std::uint16_t{59} /* ctrl */}) {
+        SCOPED_TRACE(code);
+        const QColor ink = labelInk(image, *view.keyRect(code), body);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_GE(contrast(ink, cap), 4.5) << ink.name().toStdString();
     }
 }
 

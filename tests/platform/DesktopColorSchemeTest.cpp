@@ -1,6 +1,7 @@
 #include "platform/appearance/DesktopColorScheme.h"
 #include "support/EventLoop.h"
 #include "support/PrivateBus.h"
+#include "support/SettingsPortal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,43 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-// The desktop's settings portal as far as the colour scheme goes.
-class SettingsPortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-
-public:
-    explicit SettingsPortal(QDBusConnection connection) : connection_(std::move(connection)) {}
-
-    uint colorScheme = 1;
-
-    void change(uint value) {
-        colorScheme = value;
-        auto signal = QDBusMessage::createSignal(portalPath,
-                                                 QStringLiteral("org.freedesktop.portal.Settings"),
-                                                 QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-               << QVariant::fromValue(QDBusVariant(colorScheme));
-        connection_.send(signal);
-    }
-
-public slots:
-    // Like the real portal: the value comes wrapped in one more variant.
-    QDBusVariant Read(const QString& nameSpace, const QString& key) {
-        if (nameSpace != QLatin1String("org.freedesktop.appearance") ||
-            key != QLatin1String("color-scheme")) {
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
-    }
-
-private:
-    QDBusConnection connection_;
-};
-
 // The portal decides while it states a preference and announces changes; with no preference
 // the palette decides; an override from the program wins over both.
 TEST(DesktopColorSchemeTest, FollowsThePortalThenThePalette) {
@@ -61,8 +25,7 @@ TEST(DesktopColorSchemeTest, FollowsThePortalThenThePalette) {
     auto connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("portal"));
     ASSERT_TRUE(connection.isConnected());
     SettingsPortal portal(connection);
-    ASSERT_TRUE(connection.registerService(portalService));
-    ASSERT_TRUE(connection.registerObject(portalPath, &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portal.registerOnBus());
     QGuiApplication::setPalette(QPalette(QColor(240, 240, 240)));
 
     using Scheme = DesktopColorScheme::Scheme;
@@ -100,5 +63,3 @@ TEST(DesktopColorSchemeTest, FollowsThePortalThenThePalette) {
 }
 
 } // namespace
-
-#include "DesktopColorSchemeTest.moc"

@@ -21,6 +21,7 @@ public:
     // Shown before the administrator prompt; empty when nothing needs confirming.
     QString toConfirm;
     QString manualCommand;
+    QString manualRevoke;
     std::optional<Outcome> cannotStart;
     // What a started grant or revocation reports, `outcomeDelayMs` later from the event loop; a
     // completed revocation takes the access and the rule away first.
@@ -39,6 +40,7 @@ public:
     QString grantToConfirm() override { return toConfirm; }
     std::optional<Outcome> grantCannotStart() override { return cannotStart; }
     QString manualGrantCommand() override { return manualCommand; }
+    QString manualRevokeCommand() override { return manualRevoke; }
     void requestAccess() override {
         ++requests;
         if (grantOutcome) {

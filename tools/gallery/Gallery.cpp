@@ -7,11 +7,13 @@
 #include "Core/AppSettings.h"
 #include "Core/SettingsTab.h"
 #include "Core/SoundProfileID.h"
+#include "Core/VirtualKeyCode.h"
 #include "MenuBar/SwitchSwatchImage.h"
 #include "MenuBar/SwitchSwatchView.h"
 #include "Permissions/GrantConfirmationDialog.h"
 #include "Permissions/PermissionManager.h"
 #include "Permissions/PermissionOnboardingWindow.h"
+#include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/VisualizerMenuImages.h"
 #include "TypingVisualizer/VisualizerPositionIcon.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
@@ -356,6 +358,23 @@ void drawOnPanels(Writer& writer, const QString& file, const QString& name) {
         1.0);
 }
 
+// The overlay's keyboard as a screen shows it, at 1× and 2×, over a mid-grey desktop: Control,
+// Shift and T held in the midnight theme, the other caps with their labels.
+void drawOverlayKeyboard(Writer& writer) {
+    namespace Key = VirtualKeyCode;
+    for (const double ratio : {1.0, 2.0}) {
+        KeyboardVisualizerView view(KeyCodeSet{Key::control, Key::shift, Key::t},
+                                    VisualizerTheme::midnight, 5, 14);
+        view.resize(view.sizeHint());
+        QImage image((QSizeF(view.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(128, 128, 128));
+        view.render(&image);
+        writer.save(image, ratio == 1.0 ? QStringLiteral("overlay-keyboard@1x")
+                                        : QStringLiteral("overlay-keyboard@2x"));
+    }
+}
+
 } // namespace
 
 std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
@@ -396,6 +415,7 @@ std::vector<QString> renderAll(const QDir& out, Schemes schemes) {
                  QStringLiteral("menubar-icon-on-panels"));
     drawOnPanels(writer, resources + QStringLiteral("/tastolino.svg"),
                  QStringLiteral("app-icon-on-panels"));
+    drawOverlayKeyboard(writer);
     if (!writer.ok()) {
         return {};
     }

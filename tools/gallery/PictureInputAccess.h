@@ -12,6 +12,7 @@ public:
     explicit PictureInputAccess(bool isGranted = true) : granted(isGranted) {}
 
     bool granted;
+    bool installedGrant = false;
     std::optional<Outcome> cannotStart;
     std::optional<Outcome> grantEnding;
 
@@ -21,6 +22,10 @@ public:
     QString manualGrantCommand() override {
         return SystemInputAccess(std::filesystem::path("/nonexistent")).manualGrantCommand();
     }
+    QString manualRevokeCommand() override {
+        return SystemInputAccess(std::filesystem::path("/nonexistent")).manualRevokeCommand();
+    }
+    bool hasInstalledGrant() override { return installedGrant; }
     void requestAccess() override {
         if (grantEnding) {
             report(Request::grant, *grantEnding);

@@ -11,12 +11,14 @@
 #include "Settings/SettingsTabContent.h"
 #include "Settings/SettingsView.h"
 #include "Settings/SoundOutputRow.h"
+#include "Settings/SoundPackRemovalDialog.h"
 #include "Settings/SoundTab.h"
 #include "Settings/VisualizerTab.h"
 #include "Sound/SoundPackLibrary.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
 #include "TypingVisualizer/VisualizerThemePicker.h"
+#include "UI/GlassButton.h"
 #include "UI/GlassMenuButton.h"
 #include "UI/OverlayScrollBar.h"
 #include "platform/permissions/InputAccess.h"
@@ -205,6 +207,68 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         return {};
     }
 
+    // The menu of "Add Sound Pack…", open below the button, in the window's colours (after an
+    // import that went well: no reason under the button).
+    emit library.importFinished(true, QStringLiteral("cream"),
+                                QStringLiteral("Cream Board · Lubed"), QString());
+    QApplication::processEvents();
+    SoundTab& packsTab = *packsView.soundTab();
+    {
+        GlassButton& add = *packsTab.addSoundPackButton();
+        soundPage.ensureWidgetVisible(&add, 0, 120);
+        QApplication::processEvents();
+        QMenu& menu = *packsTab.addSoundPackMenu();
+        menu.popup(add.mapToGlobal(QPoint(0, add.height())));
+        QApplication::processEvents();
+        // The menu is a window of its own and may reach below the settings window: the
+        // picture grows to show it whole.
+        const QPoint at = add.mapTo(&packsView, QPoint(0, add.height()));
+        const QSize size(packsView.width(),
+                         std::max(packsView.height(), at.y() + menu.height() + 8));
+        QImage page((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        page.setDevicePixelRatio(scale);
+        page.fill(Qt::transparent);
+        QPainter painter(&page);
+        painter.drawImage(QPoint(0, 0), draw(packsView));
+        menu.render(&painter, at);
+        painter.end();
+        menu.hide();
+        QApplication::processEvents();
+        if (!save(page, QStringLiteral("settings-sound-add-menu"))) {
+            return {};
+        }
+    }
+    // The keyboard's ring on a pack's "Remove".
+    packsView.activateWindow();
+    QApplication::setActiveWindow(&packsView);
+    {
+        QAbstractButton& remove = *packsTab.soundPackRows().front()->removeButton();
+        remove.setFocus(Qt::TabFocusReason);
+        packsView.setAttribute(Qt::WA_KeyboardFocusChange);
+        soundPage.ensureWidgetVisible(&remove, 0, 40);
+        QApplication::processEvents();
+        if (!save(draw(packsView), QStringLiteral("settings-keyboard-focus-remove"))) {
+            return {};
+        }
+        packsView.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        packsView.clearFocus();
+    }
+    // The question before a pack is deleted.
+    {
+        SoundPackRemovalDialog dialog(QStringLiteral("Cream Board · Lubed"));
+        dialog.setAttribute(Qt::WA_DontShowOnScreen);
+        dialog.show();
+        QApplication::processEvents();
+        if (!save(draw(dialog), QStringLiteral("sound-pack-remove-dialog"))) {
+            return {};
+        }
+        dialog.hide();
+    }
+    // The window's other pictures are of the first view: only a shown view takes a tab request.
+    packsView.hide();
+    view.show();
+    QApplication::processEvents();
+
     // Settings behind a link whose folder is gone: the General page says changes are not saved.
     QFile::link(folder.filePath(QStringLiteral("gone/settings.json")),
                 folder.filePath(QStringLiteral("linked.json")));
@@ -268,6 +332,23 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         return {};
     }
     sound.verticalScrollBar()->setValue(0);
+
+    // With access from the program's rule, after "Revoke Access" found no pkexec: the reason and
+    // the command to type under the button.
+    access.granted = true;
+    access.installedGrant = true;
+    access.cannotStart = InputAccess::Outcome{InputAccess::Outcome::Kind::noElevator, {}};
+    permissions.refreshAccessStatus();
+    permissions.revokeAccess();
+    settings.setRequestedSettingsTab(SettingsTab::general);
+    QApplication::processEvents();
+    if (!save(drawWholePage(*view.generalTab()),
+              QStringLiteral("settings-general-revoke-no-pkexec-whole"))) {
+        return {};
+    }
+    access.installedGrant = false;
+    access.cannotStart.reset();
+    permissions.refreshAccessStatus();
 
     // On Wayland without access, after a grant that found no polkit agent: the reason and the
     // command under both "Grant Access", and the hot keys shown unavailable.

@@ -1,5 +1,6 @@
 #include "TrayMenuShot.h"
 #include "PictureInputAccess.h"
+#include "PicturePortal.h"
 
 #include "Core/AppSettings.h"
 #include "MenuBar/MenuBarView.h"
@@ -13,7 +14,9 @@
 #include "platform/workspace/ApplicationActivationMonitor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,12 +25,15 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace Gallery {
 
@@ -70,20 +76,61 @@ QIcon trayIcon() {
 
 } // namespace
 
-std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
-    if (schemes == Schemes::both) {
-        // The menu's images are made once per process in the scheme of the moment (the menu's
-        // rule): each scheme gets a process of its own, as a desktop in that scheme would.
-        std::vector<QString> written = renderTrayMenu(out, Schemes::light);
-        if (written.empty() ||
-            QProcess::execute(QCoreApplication::applicationFilePath(),
-                              {QStringLiteral("--tray-menu"), out.path(),
-                               QStringLiteral("--scheme"), QStringLiteral("dark")}) != 0) {
+std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes, bool darkDesktopProcess) {
+    if (schemes != Schemes::light && !darkDesktopProcess) {
+        // Dark as a user gets it: Qt's palette light, the desktop's settings portal saying dark,
+        // and its answer arriving after the menu was first made. That takes a process of its own
+        // on a session bus of its own, with a stand-in portal.
+        std::vector<QString> written;
+        if (schemes == Schemes::both) {
+            written = renderTrayMenu(out, Schemes::light, false);
+            if (written.empty()) {
+                return {};
+            }
+        }
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+        if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000)) {
+            std::fputs("tastolino-gallery: no dbus-daemon for the dark desktop\n", stderr);
+            return {};
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromUtf8(bus.readLine()).trimmed());
+        QProcess dark;
+        dark.setProcessEnvironment(environment);
+        dark.setProcessChannelMode(QProcess::ForwardedChannels);
+        dark.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--tray-menu"), out.path(), QStringLiteral("--scheme"),
+                    QStringLiteral("dark"), QStringLiteral("--dark-desktop-process")});
+        const bool ok = dark.waitForFinished(120000) && dark.exitStatus() == QProcess::NormalExit &&
+                        dark.exitCode() == 0;
+        bus.terminate();
+        bus.waitForFinished(3000);
+        if (!ok) {
             return {};
         }
         written.push_back(out.filePath(QStringLiteral("tray-menu-dark.png")));
         written.push_back(out.filePath(QStringLiteral("tray-menu-visualizer-dark.png")));
         return written;
+    }
+    std::unique_ptr<PicturePortal> portal;
+    if (darkDesktopProcess) {
+        // Registered before anything asks for the scheme.
+        portal = std::make_unique<PicturePortal>(
+            QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                          QStringLiteral("picture-portal")));
+        if (!portal->registerOnBus()) {
+            std::fputs("tastolino-gallery: the stand-in portal could not take its name\n", stderr);
+            return {};
+        }
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        if (DesktopColorScheme::paletteScheme() != DesktopColorScheme::Scheme::light) {
+            std::fputs("tastolino-gallery: Qt's palette is not light\n", stderr);
+            return {};
+        }
     }
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fputs("tastolino-gallery: --tray-menu needs an X display (DISPLAY)\n", stderr);
@@ -107,9 +154,11 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
     SettingsStore store(home.filePath(QStringLiteral("settings.json")));
     AppSettings settings(store);
     settings.setEnableVisualizer(true);
-    // Two of the user's sound packs end the switches; listing reads only their names.
-    for (const auto& [id, name] : {std::pair{"cream", "Cream Board · Lubed"},
-                                   std::pair{"ink", "Ink Black, Recorded at Home"}}) {
+    // Two of the user's sound packs end the switches, one with a name too long for the menu;
+    // listing reads only their names.
+    for (const auto& [id, name] :
+         {std::pair{"cream", "Cream Board · Lubed"},
+          std::pair{"ink", "Ink Black, Recorded at Home on a Rainy Sunday with the Window Open"}}) {
         QDir().mkpath(home.filePath(QStringLiteral("packs/%1").arg(QLatin1String(id))));
         QFile config(home.filePath(QStringLiteral("packs/%1/config.json").arg(QLatin1String(id))));
         if (config.open(QIODevice::WriteOnly)) {
@@ -132,8 +181,16 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
         looks.emplace_back(QStringLiteral("dark"), DesktopColorScheme::Scheme::dark);
     }
     for (const auto& [name, scheme] : looks) {
-        DesktopColorScheme::shared().setOverride(scheme);
+        if (!darkDesktopProcess) {
+            DesktopColorScheme::shared().setOverride(scheme);
+        }
         MenuBarView view(settings, permissions, &packs);
+        if (darkDesktopProcess &&
+            !waitFor([&] { return DesktopColorScheme::shared().isDark() && view.buildCount() > 1; },
+                     5000)) {
+            std::fputs("tastolino-gallery: the portal's dark did not reach the menu\n", stderr);
+            return {};
+        }
         QSystemTrayIcon icon(trayIcon());
         icon.setContextMenu(view.menu());
         icon.show();
@@ -174,7 +231,9 @@ std::vector<QString> renderTrayMenu(const QDir& out, Schemes schemes) {
         icon.hide();
         runFor(200);
     }
-    DesktopColorScheme::shared().setOverride(std::nullopt);
+    if (!darkDesktopProcess) {
+        DesktopColorScheme::shared().setOverride(std::nullopt);
+    }
     if (tray.state() != QProcess::NotRunning) {
         tray.terminate();
         tray.waitForFinished(3000);

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Folder for screenshots of the tray menu open in a real tray (needs an X "
                        "display, e.g. tests/support/with-xvfb; starts trayer if no tray runs)."),
         QStringLiteral("DIR"));
+    // Internal: the process that draws the dark tray menu behind a stand-in portal.
+    QCommandLineOption darkDesktop(QStringLiteral("dark-desktop-process"));
+    darkDesktop.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(darkDesktop);
     parser.addOption(out);
     parser.addOption(menubar);
     parser.addOption(trayMenuOption);
@@ -84,8 +88,9 @@ int main(int argc, char** argv) {
         return Gallery::renderAll(folder, schemes);
     };
     const Render renderMenubar = &Gallery::renderMenubarIcons;
-    const Render renderTrayMenu = [schemes](const QDir& folder) {
-        return Gallery::renderTrayMenu(folder, schemes);
+    const bool darkDesktopProcess = parser.isSet(darkDesktop);
+    const Render renderTrayMenu = [schemes, darkDesktopProcess](const QDir& folder) {
+        return Gallery::renderTrayMenu(folder, schemes, darkDesktopProcess);
     };
     for (const auto& [option, render] :
          {std::pair{&out, renderComponents}, std::pair{&menubar, renderMenubar},

@@ -41,11 +41,14 @@ public:
     // administrator prompt; empty when nothing needs showing (a helper that the system's package
     // installed does it: its polkit action names it, and the user cannot change it).
     virtual QString grantToConfirm() { return {}; }
-    // Why a grant cannot start at all, known before trying; nothing when it can.
+    // Why a grant cannot start at all, known before trying; nothing when it can. A revocation asks
+    // through the same prompt, so the same holds for it.
     virtual std::optional<Outcome> grantCannotStart() { return std::nullopt; }
     // What the user can type in a terminal to grant access without the prompt; empty when there
     // is no such way.
     virtual QString manualGrantCommand() { return {}; }
+    // The same for taking the grant back.
+    virtual QString manualRevokeCommand() { return {}; }
     // Starts the system's grant (an administrator prompt); returns at once. The grant itself
     // arrives later and is picked up by hasListenAccess(); the outcome is reported as it ends.
     virtual void requestAccess() = 0;

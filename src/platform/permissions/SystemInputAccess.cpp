@@ -202,6 +202,19 @@ QString SystemInputAccess::manualGrantCommand() {
                           "trigger --subsystem-match=input --action=change");
 }
 
+QString SystemInputAccess::manualRevokeCommand() {
+    const auto helper = helperFolder_ / revokeHelper;
+    if (isRootsOwn(helper)) {
+        return QStringLiteral("sudo ") + QString::fromStdString(helper.string());
+    }
+    // The helper's steps in one line: the rule goes, then this user's entries come off the event
+    // nodes, and the trigger gives them back where another rule still tags a node.
+    return QStringLiteral("sudo rm -f ") + ruleFile() +
+           QStringLiteral(" && sudo udevadm control --reload-rules && sudo setfacl -x "
+                          "\"u:$(id -u)\" /dev/input/event*; sudo udevadm trigger "
+                          "--subsystem-match=input --action=change");
+}
+
 bool SystemInputAccess::hasInstalledGrant() {
     return QFileInfo::exists(ruleFile());
 }

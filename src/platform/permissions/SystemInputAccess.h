@@ -39,6 +39,7 @@ public:
     QString grantToConfirm() override;
     std::optional<Outcome> grantCannotStart() override;
     QString manualGrantCommand() override;
+    QString manualRevokeCommand() override;
     void requestAccess() override;
     void revokeAccess() override;
     bool hasInstalledGrant() override;
