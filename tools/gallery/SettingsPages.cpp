@@ -177,6 +177,13 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     if (!save(drawWholePage(tab), QStringLiteral("settings-preview-keys-held"))) {
         return {};
     }
+    // A desktop that cannot show the overlay: Qt on Wayland with neither a layer shell nor
+    // Xwayland.
+    tab.setOverlayAvailable(false);
+    if (!save(drawWholePage(tab), QStringLiteral("settings-visualizer-cannot-show"))) {
+        return {};
+    }
+    tab.setOverlayAvailable(true);
 
     // The Sound page with two packs, one of them chosen; then a chosen pack that is gone, and an
     // import that was refused.
