@@ -77,9 +77,8 @@ void VisualizerTab::refresh() {
     if (!overlayAvailable_) {
         // Qt on Wayland where the compositor offers neither an overlay layer nor Xwayland: a
         // window there would take the focus and hide under full-screen windows.
-        note_->setText(tr("The overlay cannot be shown on this desktop: it offers Wayland programs "
-                          "no layer above other windows, and no X11 (Xwayland) to place one. The "
-                          "preview below still works."));
+        note_->setText(
+            tr("This desktop cannot show the overlay: no layer above other windows, no Xwayland."));
     } else if (!access) {
         note_->setText(tr("Input Access permission is required to show the typing visualizer."));
     } else if (!visualizer) {

@@ -46,10 +46,8 @@ TEST(VisualizerTabTest, StatusNoteAndPickersFollowAccessAndTheVisualizer) {
     };
     // Qt on Wayland with neither a layer shell nor Xwayland: said before anything else, since
     // nothing the user does here shows the overlay.
-    const QString cannotShow =
-        QStringLiteral("The overlay cannot be shown on this desktop: it offers Wayland programs no "
-                       "layer above other windows, and no X11 (Xwayland) to place one. The preview "
-                       "below still works.");
+    const QString cannotShow = QStringLiteral(
+        "This desktop cannot show the overlay: no layer above other windows, no Xwayland.");
     const std::vector<Case> cases = {
         {false, false, true,
          QStringLiteral("Input Access permission is required to show the typing visualizer.")},

@@ -205,14 +205,18 @@ protected:
                                               QStringLiteral("fullscreen")});
         ASSERT_TRUE(probe.waitForStarted());
         // Full screen, drawn and focused before anything is measured against it.
-        ASSERT_TRUE(runEventsUntil(
+        QImage shot;
+        const bool filled = runEventsUntil(
             [&] {
-                const QImage shot = desktop->screenshot();
+                shot = desktop->screenshot();
                 return !shot.isNull() && !differs(shot.pixel(2, 2), background, 4) &&
                        !differs(shot.pixel(1437, 897), background, 4);
             },
-            10s))
-            << "the probe fills the screen";
+            10s);
+        if (!filled) {
+            keep(shot, QStringLiteral("probe-not-full-screen"));
+        }
+        ASSERT_TRUE(filled) << "the probe fills the screen";
         // The compositor's virtual keyboard appears with the first key (which may be lost), and
         // with it the seat's keyboard and the window's focus.
         desktop->key(KEY_LEFTSHIFT);

@@ -180,6 +180,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     // A desktop that cannot show the overlay: Qt on Wayland with neither a layer shell nor
     // Xwayland.
     tab.setOverlayAvailable(false);
+    QApplication::processEvents();
     if (!save(drawWholePage(tab), QStringLiteral("settings-visualizer-cannot-show"))) {
         return {};
     }
