@@ -327,6 +327,9 @@ TEST_F(OverlayOnDesktop, AboveAFullScreenWindowWithoutTakingItsKeysOrClicks) {
         screens.toQt(TypingVisualizer::fixedFrame(VisualizerPosition::bottomCenter, *main));
     const QPoint middle = frame.center();
     const int clicksBefore = countLogged(QStringLiteral("click "));
+    // Coming from the side across the drawn case, as a hand moves it (one injected motion
+    // alone is sometimes dropped while the compositor's virtual pointer appears).
+    desktop->move(middle - QPoint(40, 0));
     desktop->move(middle);
     if (panel->stepsAsideFromPointer()) {
         EXPECT_TRUE(runEventsUntil([&] { return panel->isSteppedAside(); }, 2s))
