@@ -84,6 +84,33 @@ TEST(VisualizerTabTest, StatusNoteAndPickersFollowAccessAndTheVisualizer) {
     }
 }
 
+// A note that changes once the page is laid out gets all the lines it needs: its card grows, and
+// shrinks back with a shorter note.
+TEST(VisualizerTabTest, TheStatusCardFollowsItsNote) {
+    SettingsFixture fixture;
+    fixture.settings.setEnableVisualizer(true);
+    SettingsView view(fixture.settings, fixture.permissions);
+    fixture.settings.setRequestedSettingsTab(SettingsTab::visualizer);
+    view.show();
+    QApplication::processEvents();
+    VisualizerTab& tab = *view.visualizerTab();
+    SettingsText& note = *tab.note();
+    const QWidget& card = *note.parentWidget();
+    const int oneLine = note.heightForWidth(note.width());
+    const int cardHeight = card.height();
+
+    tab.setOverlayAvailable(false);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_GT(note.heightForWidth(note.width()), oneLine) << "the note fits one line here";
+    EXPECT_GE(note.height(), note.heightForWidth(note.width()));
+    EXPECT_LE(note.geometry().bottom() + 1 + GlassCard::padding, card.height());
+
+    tab.setOverlayAvailable(true);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    EXPECT_EQ(note.height(), oneLine);
+    EXPECT_EQ(card.height(), cardHeight);
+}
+
 // The pickers write the settings, and the preview keyboard takes a new theme at once, with or
 // without the overlay.
 TEST(VisualizerTabTest, PickersWriteTheSettingsAndThePreviewFollowsTheTheme) {
