@@ -8,13 +8,14 @@
 #include "Settings/SettingsView.h"
 #include "Settings/VisualizerPreviewKeyCaptureView.h"
 #include "TypingVisualizer/KeyboardVisualizerView.h"
+#include "TypingVisualizer/OverlayPanel.h"
 #include "TypingVisualizer/VisualizerPositionPicker.h"
 #include "TypingVisualizer/VisualizerThemePicker.h"
 
 #include <QHBoxLayout>
 
 VisualizerTab::VisualizerTab(SettingsView& view, QWidget* parent)
-    : SettingsTabContent(parent), view_(view) {
+    : SettingsTabContent(parent), view_(view), overlayAvailable_(OverlayPanel::canBeShownHere()) {
     AppSettings& settings = view_.settings();
 
     addElement(new SettingsSection(tr("Typing Visualizer"), [&] {
@@ -64,13 +65,23 @@ VisualizerTab::VisualizerTab(SettingsView& view, QWidget* parent)
     refresh();
 }
 
+void VisualizerTab::setOverlayAvailable(bool available) {
+    overlayAvailable_ = available;
+    refresh();
+}
+
 void VisualizerTab::refresh() {
     const AppSettings& settings = view_.settings();
     const bool access = view_.permissions().hasInputMonitoringAccess();
     const bool visualizer = settings.enableVisualizer();
 
     statusRow_->setStatus(visualizer ? tr("On") : tr("Off"), visualizer);
-    if (!access) {
+    if (!overlayAvailable_) {
+        // Qt on Wayland where the compositor offers neither an overlay layer nor Xwayland: a
+        // window there would take the focus and hide under full-screen windows.
+        note_->setText(
+            tr("This desktop cannot show the overlay: no layer above other windows, no Xwayland."));
+    } else if (!access) {
         note_->setText(tr("Input Access permission is required to show the typing visualizer."));
     } else if (!visualizer) {
         note_->setText(tr("Off by default — turn on Typing Visualizer in the General tab when "
@@ -80,9 +91,9 @@ void VisualizerTab::refresh() {
     }
 
     positionPicker_->setSelection(settings.visualizerPosition());
-    positionPicker_->setEnabled(access && visualizer);
+    positionPicker_->setEnabled(access && visualizer && overlayAvailable_);
     themePicker_->setSelection(settings.visualizerTheme());
-    themePicker_->setEnabled(access && visualizer);
+    themePicker_->setEnabled(access && visualizer && overlayAvailable_);
 
     // The preview follows the theme and the held keys whatever the overlay does.
     previewKeyboard_->setTheme(settings.visualizerTheme());

@@ -29,6 +29,11 @@ public:
     KeyboardVisualizerView* previewKeyboard() const { return previewKeyboard_; }
     VisualizerPreviewKeyCaptureView* captureBox() const { return captureBox_; }
 
+    // Whether this desktop can show the overlay (asked of the overlay once); a stand-in for tests
+    // and pictures of the other case.
+    bool isOverlayAvailable() const { return overlayAvailable_; }
+    void setOverlayAvailable(bool available);
+
 private:
     void refresh();
 
@@ -39,4 +44,5 @@ private:
     VisualizerThemePicker* themePicker_ = nullptr;
     KeyboardVisualizerView* previewKeyboard_ = nullptr;
     VisualizerPreviewKeyCaptureView* captureBox_ = nullptr;
+    bool overlayAvailable_;
 };

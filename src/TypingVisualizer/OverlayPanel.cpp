@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& screens)
     : QWidget(nullptr,
@@ -47,10 +48,31 @@ OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& scre
         const QScreen* primary = QGuiApplication::primaryScreen();
         layer_ = LayerShellSurface::connect(QStringLiteral("tastolino-typing-visualizer"),
                                             primary != nullptr ? primary->name() : QString());
+        stepsAside_ = !layer_ && QGuiApplication::platformName() == QLatin1String("xcb");
     }
-    if (layer_) {
+    if (stepsAside_) {
+        // The window must see the pointer come: an empty input shape would hide it from the X
+        // server while the compositor still hands the window the clicks.
+        // (Qt gives the window an empty input shape for either of the two.)
+        setWindowFlags(windowFlags() & ~Qt::WindowTransparentForInput);
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        winId();
+        windowHandle()->setFlag(Qt::WindowTransparentForInput, false);
+        windowHandle()->installEventFilter(this);
+    }
+    const bool qtOnWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (onScreen && qtOnWayland && !layer_) {
+        // No layer shell: an X11 window of its own through Xwayland, or nothing.
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            x11_ = X11OverlayWindow::connect(windowTitle());
+        }
+        hiddenForGood_ = !x11_;
+    }
+    if (layer_ || x11_ || hiddenForGood_) {
         // Shown as far as Qt knows, so that it draws and animates, but never on screen itself.
         setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    if (layer_) {
         layer_->setPlacement(layerPlacement(VisualizerPosition::bottomCenter));
         connect(layer_.get(), &LayerShellSurface::scaleChanged, this, [this] {
             if (isVisible()) {
@@ -58,6 +80,29 @@ OverlayPanel::OverlayPanel(TypingVisualizer& visualizer, ScreenEnvironment& scre
             }
         });
     }
+    if (x11_) {
+        stepsAside_ = true;
+        connect(x11_.get(), &X11OverlayWindow::pointerEntered, this, &OverlayPanel::stepAside);
+    }
+    if (stepsAside_) {
+        connect(&visualizer, &TypingVisualizer::pressedKeyCodesWillChange, this,
+                [this](const KeyCodeSet& keys) { keysChanged(!keys.empty()); });
+    }
+}
+
+bool OverlayPanel::canBeShownHere() {
+    static const bool answer = [] {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            return true;
+        }
+        if (!qEnvironmentVariableIsSet("TASTOLINO_NO_LAYER_SHELL") &&
+            LayerShellSurface::connect(QStringLiteral("tastolino-probe")) != nullptr) {
+            return true;
+        }
+        return !qEnvironmentVariableIsEmpty("DISPLAY") &&
+               X11OverlayWindow::connect(QStringLiteral("Tastolino")) != nullptr;
+    }();
+    return answer;
 }
 
 LayerShellSurface::Placement OverlayPanel::layerPlacement(VisualizerPosition position) {
@@ -99,14 +144,28 @@ void OverlayPanel::setFrame(const GlobalRect& frame, VisualizerPosition position
         layer_->setPlacement(layerPlacement(position));
         return;
     }
+    if (x11_) {
+        x11_->setGeometry(
+            QRect(screens_.toQt(frame).topLeft() - QPoint(bleed().left(), bleed().top()), size()));
+        return;
+    }
     // Moving keeps the drawn content; nothing needs repainting, even at 30 moves a second.
     move(screens_.toQt(frame).topLeft() - QPoint(bleed().left(), bleed().top()));
 }
 
 void OverlayPanel::orderFrontRegardless() {
+    steppedAside_ = false;
+    if (hiddenForGood_) {
+        return;
+    }
     if (layer_) {
         show();
         presentLayer();
+        return;
+    }
+    if (x11_) {
+        show();
+        presentX11();
         return;
     }
     fitShapeToCompositing();
@@ -115,9 +174,13 @@ void OverlayPanel::orderFrontRegardless() {
 }
 
 void OverlayPanel::orderOut() {
+    steppedAside_ = false;
     hide();
     if (layer_) {
         layer_->hide();
+    }
+    if (x11_) {
+        x11_->hide();
     }
 }
 
@@ -125,10 +188,59 @@ bool OverlayPanel::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // Qt asks the window to repaint what changed (a key lit, a step of its easing, a theme):
     // the layer surface gets the new drawing.
-    if (event->type() == QEvent::UpdateRequest && layer_ && isVisible()) {
-        presentLayer();
+    if (event->type() == QEvent::UpdateRequest && isVisible()) {
+        if (layer_) {
+            presentLayer();
+        } else if (x11_ && !steppedAside_) {
+            presentX11();
+        }
     }
     return handled;
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Moves, not crossings: Xwayland sees the pointer only while it is over one of its own
+    // windows, so on mapping the window again the X server still has the pointer where it left
+    // and reports an entry; a move comes only when the pointer is really there.
+    const bool pointer =
+        event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress;
+    if (pointer && watched == windowHandle() && isVisible()) {
+        stepAside();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayPanel::stepAside() {
+    if (steppedAside_ || !isVisible()) {
+        return;
+    }
+    steppedAside_ = true;
+    steppedAsideSince_.start();
+    if (x11_) {
+        x11_->hide();
+    } else {
+        hide();
+    }
+}
+
+void OverlayPanel::keysChanged(bool anyLit) {
+    // Typing means the hand is on the keyboard, not about to click where the panel was.
+    if (steppedAside_ && anyLit && steppedAsideSince_.elapsed() >= stepAsideMinimumMs) {
+        steppedAside_ = false;
+        if (x11_) {
+            presentX11();
+        } else {
+            show();
+            raise();
+        }
+    }
+}
+
+void OverlayPanel::presentX11() {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    x11_->present(image);
 }
 
 void OverlayPanel::presentLayer() {

@@ -41,36 +41,74 @@ TEST(VisualizerTabTest, StatusNoteAndPickersFollowAccessAndTheVisualizer) {
     struct Case {
         bool access;
         bool visualizer;
+        bool overlayAvailable;
         QString note;
     };
+    // Qt on Wayland with neither a layer shell nor Xwayland: said before anything else, since
+    // nothing the user does here shows the overlay.
+    const QString cannotShow = QStringLiteral(
+        "This desktop cannot show the overlay: no layer above other windows, no Xwayland.");
     const std::vector<Case> cases = {
-        {false, false,
+        {false, false, true,
          QStringLiteral("Input Access permission is required to show the typing visualizer.")},
-        {false, true,
+        {false, true, true,
          QStringLiteral("Input Access permission is required to show the typing visualizer.")},
-        {true, false,
+        {true, false, true,
          QStringLiteral("Off by default — turn on Typing Visualizer in the General tab when you "
                         "want the overlay.")},
-        {true, true, QStringLiteral("Turn off in the General tab or from the tray menu.")},
+        {true, true, true, QStringLiteral("Turn off in the General tab or from the tray menu.")},
+        {true, true, false, cannotShow},
+        {false, true, false, cannotShow},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "access " << c.access << ", visualizer " << c.visualizer);
+        SCOPED_TRACE(testing::Message() << "access " << c.access << ", visualizer " << c.visualizer
+                                        << ", overlay available " << c.overlayAvailable);
         SettingsFixture fixture(c.access);
         fixture.settings.setEnableVisualizer(c.visualizer);
         SettingsView view(fixture.settings, fixture.permissions);
         QApplication::processEvents();
         VisualizerTab& tab = *view.visualizerTab();
+        // Drawn off screen, the overlay is never in the way of anything.
+        EXPECT_TRUE(tab.isOverlayAvailable());
+        tab.setOverlayAvailable(c.overlayAvailable);
         EXPECT_EQ(tab.statusRow()->status(), c.visualizer ? QStringLiteral("On") : "Off");
         EXPECT_EQ(tab.statusRow()->isPositive(), c.visualizer);
         EXPECT_EQ(tab.note()->text(), c.note);
-        EXPECT_EQ(tab.positionPicker()->isEnabled(), c.access && c.visualizer);
-        EXPECT_EQ(tab.themePicker()->isEnabled(), c.access && c.visualizer);
+        EXPECT_EQ(tab.positionPicker()->isEnabled(),
+                  c.access && c.visualizer && c.overlayAvailable);
+        EXPECT_EQ(tab.themePicker()->isEnabled(), c.access && c.visualizer && c.overlayAvailable);
         // The preview takes keys whatever the two say.
         EXPECT_TRUE(tab.captureBox()->isEnabled());
         EXPECT_EQ(tab.previewKeyboard()->keyCornerRadius(), 5.0);
         EXPECT_EQ(tab.previewKeyboard()->frameCornerRadius(), 14.0);
     }
+}
+
+// A note that changes once the page is laid out gets all the lines it needs: its card grows, and
+// shrinks back with a shorter note.
+TEST(VisualizerTabTest, TheStatusCardFollowsItsNote) {
+    SettingsFixture fixture;
+    fixture.settings.setEnableVisualizer(true);
+    SettingsView view(fixture.settings, fixture.permissions);
+    fixture.settings.setRequestedSettingsTab(SettingsTab::visualizer);
+    view.show();
+    QApplication::processEvents();
+    VisualizerTab& tab = *view.visualizerTab();
+    SettingsText& note = *tab.note();
+    const QWidget& card = *note.parentWidget();
+    const int oneLine = note.heightForWidth(note.width());
+    const int cardHeight = card.height();
+
+    tab.setOverlayAvailable(false);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    ASSERT_GT(note.heightForWidth(note.width()), oneLine) << "the note fits one line here";
+    EXPECT_GE(note.height(), note.heightForWidth(note.width()));
+    EXPECT_LE(note.geometry().bottom() + 1 + GlassCard::padding, card.height());
+
+    tab.setOverlayAvailable(true);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    EXPECT_EQ(note.height(), oneLine);
+    EXPECT_EQ(card.height(), cardHeight);
 }
 
 // The pickers write the settings, and the preview keyboard takes a new theme at once, with or

@@ -56,6 +56,7 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         QStringLiteral("settings-sound-output-no-server"),
         QStringLiteral("settings-visualizer-access-whole"),
         QStringLiteral("settings-preview-keys-held"),
+        QStringLiteral("settings-visualizer-cannot-show"),
         QStringLiteral("settings-sound-packs-whole"),
         QStringLiteral("settings-sound-packs-gone-whole"),
         QStringLiteral("settings-general-unsaved"),
@@ -83,6 +84,13 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
         EXPECT_EQ(light.size(), dark.size());
         EXPECT_NE(light, dark);
     }
+    // A note changed on a page already shown is drawn once its card has made room for its lines:
+    // the Visualizer page with a two-line note is taller than with a one-line note.
+    const auto height = [&out](const char* name) {
+        return QImage(out + QStringLiteral("/light-") + QLatin1String(name) + QStringLiteral(".png"))
+            .height();
+    };
+    EXPECT_GT(height("settings-visualizer-cannot-show"), height("settings-preview-keys-held"));
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/overlay-keyboard@1x.png")).isNull());

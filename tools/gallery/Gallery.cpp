@@ -132,10 +132,10 @@ void drawOnboarding(Writer& writer) {
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.setTrayMissing(state.trayMissing);
         window.show();
-        QApplication::processEvents();
+        GallerySheet::settle();
         if (state.grantEnding) {
             permissions.requestAccess();
-            QApplication::processEvents();
+            GallerySheet::settle();
         }
         QImage image((QSizeF(window.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
@@ -169,7 +169,7 @@ void drawGrantConfirmation(Writer& writer) {
         GrantConfirmationDialog dialog(rule, permissions.grantProblem());
         dialog.setAttribute(Qt::WA_DontShowOnScreen);
         dialog.show();
-        QApplication::processEvents();
+        GallerySheet::settle();
         QImage image((QSizeF(dialog.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);

@@ -3,11 +3,44 @@
 #include "UI/Palette.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace GallerySheet {
+
+namespace {
+
+class LayoutRequestCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void settle() {
+    LayoutRequestCounter requests;
+    QCoreApplication::instance()->installEventFilter(&requests);
+    // Deeper than any window's nesting; a layout that kept asking would not hold the tool.
+    constexpr int mostPasses = 32;
+    for (int pass = 0; pass < mostPasses; ++pass) {
+        requests.count = 0;
+        QApplication::processEvents();
+        if (requests.count == 0) {
+            break;
+        }
+    }
+    QCoreApplication::instance()->removeEventFilter(&requests);
+}
 
 Sheet::Sheet(int width) {
     auto* column = new QVBoxLayout(this);
@@ -46,7 +79,7 @@ void Writer::save(Sheet& sheet, const QString& name, const std::function<void()>
     };
     sheet.show();
     fit();
-    QApplication::processEvents();
+    settle();
     if (prepare) {
         // Drawn at once: a state that the event loop would move on from stays in the picture.
         prepare();

@@ -17,6 +17,12 @@ namespace GallerySheet {
 constexpr double scale = 2.0;
 constexpr int margin = 20;
 
+// Runs the event loop until no widget asks to be laid out again. Qt lays nested widgets out one
+// level per pass: a note that wraps onto another line reaches its card, the card its section, the
+// section the page, each in a later pass. A window on screen gets there within a few frames; a
+// picture drawn after one pass would show the cards at their old heights, their texts squeezed.
+void settle();
+
 // A window-coloured sheet holding one piece, `width` points wide.
 class Sheet : public QWidget {
 public:

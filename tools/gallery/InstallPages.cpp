@@ -66,7 +66,7 @@ bool drawGeneralTab(const QDir& out, const QString& path, bool access,
     const int width = SettingsView::contentSize.width();
     tab.resize(width, 400);
     tab.show();
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (moveFailure) {
         InstallRelocationCard* card = tab.topRelocationCard();
         card->setMoveAction([moveFailure] { return moveFailure; });
@@ -78,7 +78,7 @@ bool drawGeneralTab(const QDir& out, const QString& path, bool access,
     const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(width)
                                                    : column->sizeHint().height();
     tab.resize(width, height + 2);
-    QApplication::processEvents();
+    GallerySheet::settle();
     QImage image((QSizeF(tab.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Palette::current().windowBackground);

@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "GallerySheet.h"
 #include "PictureAudioOutputDevices.h"
 #include "PictureInputAccess.h"
 
@@ -102,7 +103,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     SettingsView view(settings, permissions);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
-    QApplication::processEvents();
+    GallerySheet::settle();
 
     std::vector<QString> written;
     const auto save = [&](const QImage& image, const QString& name) {
@@ -116,10 +117,10 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     for (const bool granted : {true, false}) {
         access.granted = granted;
         permissions.refreshAccessStatus();
-        QApplication::processEvents();
+        GallerySheet::settle();
         for (const SettingsTab tab : SettingsTab::allCases()) {
             settings.setRequestedSettingsTab(tab);
-            QApplication::processEvents();
+            GallerySheet::settle();
             const QString name =
                 QStringLiteral("settings-%1-%2")
                     .arg(
@@ -137,24 +138,24 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     access.granted = true;
     permissions.refreshAccessStatus();
     settings.setRequestedSettingsTab(SettingsTab::sound);
-    QApplication::processEvents();
+    GallerySheet::settle();
     {
         GlassMenuButton& button = *view.soundTab()->outputRow()->menuButton();
         button.showMenu();
-        QApplication::processEvents();
+        GallerySheet::settle();
         QMenu& menu = *button.menu();
         QImage page = draw(view);
         QPainter painter(&page);
         menu.render(&painter, button.mapTo(&view, QPoint(0, button.height() + 2)));
         painter.end();
         menu.hide();
-        QApplication::processEvents();
+        GallerySheet::settle();
         if (!save(page, QStringLiteral("settings-sound-output-menu"))) {
             return {};
         }
     }
     outputs.publish(AudioOutputDevices::State::unavailable, {});
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!save(draw(view), QStringLiteral("settings-sound-output-no-server"))) {
         return {};
     }
@@ -179,6 +180,14 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     if (!save(drawWholePage(tab), QStringLiteral("settings-preview-keys-held"))) {
         return {};
     }
+    // A desktop that cannot show the overlay: Qt on Wayland with neither a layer shell nor
+    // Xwayland.
+    tab.setOverlayAvailable(false);
+    GallerySheet::settle();
+    if (!save(drawWholePage(tab), QStringLiteral("settings-visualizer-cannot-show"))) {
+        return {};
+    }
+    tab.setOverlayAvailable(true);
 
     // The Sound page with two packs, one of them chosen; then a chosen pack that is gone, and an
     // import that was refused.
@@ -192,7 +201,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     packsView.setAttribute(Qt::WA_DontShowOnScreen);
     packsView.show();
     settings.setRequestedSettingsTab(SettingsTab::sound);
-    QApplication::processEvents();
+    GallerySheet::settle();
     auto& soundPage = static_cast<SettingsTabContent&>(*packsView.tabContent());
     if (!save(drawWholePage(soundPage), QStringLiteral("settings-sound-packs-whole"))) {
         return {};
@@ -202,7 +211,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         false, {}, {},
         QObject::tr("Could not add “keyboard.zip”. “config.json” is not valid JSON: unterminated "
                     "object at character 212."));
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!save(drawWholePage(soundPage), QStringLiteral("settings-sound-packs-gone-whole"))) {
         return {};
     }
@@ -279,7 +288,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     unsavedView.setAttribute(Qt::WA_DontShowOnScreen);
     unsavedView.show();
     unsavedSettings.setRequestedSettingsTab(SettingsTab::general);
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!save(draw(unsavedView), QStringLiteral("settings-general-unsaved"))) {
         return {};
     }
@@ -295,13 +304,13 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     QApplication::setActiveWindow(&view);
     QT_WARNING_POP
     settings.setRequestedSettingsTab(SettingsTab::sound);
-    QApplication::processEvents();
+    GallerySheet::settle();
     SoundTab& sound = *view.soundTab();
     const auto withRing = [&](QWidget* widget, const QString& name, QWidget& page) {
         widget->setFocus(Qt::TabFocusReason);
         view.setAttribute(Qt::WA_KeyboardFocusChange);
         static_cast<SettingsTabContent&>(page).ensureWidgetVisible(widget, 0, 40);
-        QApplication::processEvents();
+        GallerySheet::settle();
         return save(draw(view), name);
     };
     if (!withRing(sound.profileRows().at(4), QStringLiteral("settings-keyboard-focus-profile-row"),
@@ -309,7 +318,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         return {};
     }
     settings.setRequestedSettingsTab(SettingsTab::visualizer);
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!withRing(tab.positionPicker(), QStringLiteral("settings-keyboard-focus-position-picker"),
                   tab) ||
         !withRing(tab.themePicker(), QStringLiteral("settings-keyboard-focus-theme-picker"), tab)) {
@@ -320,7 +329,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
 
     // The Sound page scrolled, its thin bar over the right margin.
     settings.setRequestedSettingsTab(SettingsTab::sound);
-    QApplication::processEvents();
+    GallerySheet::settle();
     sound.verticalScrollBar()->setValue(sound.verticalScrollBar()->maximum() / 3);
     const OverlayScrollBar& bar = *sound.overlayScrollBar();
     QElapsedTimer clock;
@@ -359,7 +368,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     permissions.requestAccess();
     view.generalTab()->setHotkeysNeedInputAccess(true);
     settings.setRequestedSettingsTab(SettingsTab::general);
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!save(drawWholePage(*view.generalTab()),
               QStringLiteral("settings-general-wayland-grant-failed-whole"))) {
         return {};

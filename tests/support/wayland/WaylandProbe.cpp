@@ -1,14 +1,19 @@
 // A small Wayland client for the tests on a real compositor:
 //
-//   tastolino-wayland-probe window LOG [TITLE [RRGGBB]]
+//   tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen]]]
 //                                                a plain window, of one colour (green unless
-//                                                given), that writes what reaches it to LOG:
+//                                                given), full screen if asked, that writes what
+//                                                reaches it to LOG:
 //                                                "focus in", "focus out", "key <evdev code> down",
 //                                                "click <x> <y>" (surface coordinates), one a line
 //   tastolino-wayland-probe click X Y           a left click at (X, Y) of the output layout, by a
 //                                                virtual pointer (wlroots compositors)
+//   tastolino-wayland-probe kwin-click X Y      the same through KWin's fake input
+//   tastolino-wayland-probe kwin-move X Y       the pointer to (X, Y) only, the same
+//   tastolino-wayland-probe kwin-key CODE       a press and release of the evdev key CODE, the same
 //   tastolino-wayland-probe token               prints an activation token (xdg-activation), as a
 //                                                launcher passes one to the program it starts
+#include "fake-input-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -41,6 +46,7 @@ struct Probe {
     xdg_wm_base* wmBase = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
     xdg_activation_v1* activation = nullptr;
+    org_kde_kwin_fake_input* fakeInput = nullptr;
     wl_output* output = nullptr;
 
     wl_surface* surface = nullptr;
@@ -86,6 +92,9 @@ void global(void* data, wl_registry* registry, std::uint32_t name, const char* i
     } else if (type == xdg_activation_v1_interface.name) {
         p.activation = static_cast<xdg_activation_v1*>(
             wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+    } else if (type == org_kde_kwin_fake_input_interface.name && version >= 4) {
+        p.fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
     }
 }
 void globalRemove(void*, wl_registry*, std::uint32_t) {}
@@ -264,7 +273,8 @@ const xdg_activation_token_v1_listener tokenListener = [] {
 }();
 
 int usage() {
-    std::fputs("usage: tastolino-wayland-probe window LOG [TITLE [RRGGBB]] | click X Y | token\n",
+    std::fputs("usage: tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen]]] | click X Y"
+               " | kwin-click X Y | kwin-move X Y | kwin-key CODE | token\n",
                stderr);
     return 2;
 }
@@ -314,6 +324,41 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (((mode == "kwin-click" || mode == "kwin-move") && argc == 4) ||
+        (mode == "kwin-key" && argc == 3)) {
+        if (p.fakeInput == nullptr) {
+            std::fputs("no fake input here\n", stderr);
+            return 1;
+        }
+        // KWin asks nothing of a program it trusts (KWIN_WAYLAND_NO_PERMISSION_CHECKS).
+        org_kde_kwin_fake_input_authenticate(p.fakeInput, "tastolino-wayland-probe", "tests");
+        if (mode == "kwin-move") {
+            org_kde_kwin_fake_input_pointer_motion_absolute(p.fakeInput,
+                                                            wl_fixed_from_int(std::atoi(argv[2])),
+                                                            wl_fixed_from_int(std::atoi(argv[3])));
+        } else if (mode == "kwin-click") {
+            org_kde_kwin_fake_input_pointer_motion_absolute(p.fakeInput,
+                                                            wl_fixed_from_int(std::atoi(argv[2])),
+                                                            wl_fixed_from_int(std::atoi(argv[3])));
+            wl_display_roundtrip(p.display);
+            usleep(50000);
+            org_kde_kwin_fake_input_button(p.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+            wl_display_roundtrip(p.display);
+            usleep(30000);
+            org_kde_kwin_fake_input_button(p.fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+        } else {
+            const auto code = static_cast<std::uint32_t>(std::atoi(argv[2]));
+            org_kde_kwin_fake_input_keyboard_key(p.fakeInput, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+            wl_display_roundtrip(p.display);
+            usleep(20000);
+            org_kde_kwin_fake_input_keyboard_key(p.fakeInput, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        }
+        wl_display_roundtrip(p.display);
+        org_kde_kwin_fake_input_destroy(p.fakeInput);
+        wl_display_disconnect(p.display);
+        return 0;
+    }
+
     if (mode == "token") {
         if (p.activation == nullptr) {
             std::fputs("no xdg-activation here\n", stderr);
@@ -352,6 +397,9 @@ int main(int argc, char** argv) {
             p.colour = 0xff000000u | static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 16));
         }
         xdg_toplevel_set_app_id(p.toplevel, "tastolino-probe");
+        if (argc >= 6 && std::string(argv[5]) == "fullscreen") {
+            xdg_toplevel_set_fullscreen(p.toplevel, nullptr);
+        }
         wl_surface_commit(p.surface);
         note(p, "started");
         while (p.running && wl_display_dispatch(p.display) >= 0) {
