@@ -95,10 +95,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/overlay-keyboard@1x.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/overlay-keyboard@2x.png")).isNull());
-    // 2 schemes × (39 pictures, 27 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 28 of the settings window, 11 of the install pieces and the
     // General page, 7 of the first-run window, 3 of the grant confirmation), the two icon sheets
     // and the overlay's keyboard at 1× and 2×.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 178);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 180);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
