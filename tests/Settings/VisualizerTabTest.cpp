@@ -100,13 +100,15 @@ TEST(VisualizerTabTest, TheStatusCardFollowsItsNote) {
     const int cardHeight = card.height();
 
     tab.setOverlayAvailable(false);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
     ASSERT_GT(note.heightForWidth(note.width()), oneLine) << "the note fits one line here";
     EXPECT_GE(note.height(), note.heightForWidth(note.width()));
     EXPECT_LE(note.geometry().bottom() + 1 + GlassCard::padding, card.height());
 
     tab.setOverlayAvailable(true);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
     EXPECT_EQ(note.height(), oneLine);
     EXPECT_EQ(card.height(), cardHeight);
 }

@@ -87,7 +87,8 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     // A note changed on a page already shown is drawn once its card has made room for its lines:
     // the Visualizer page with a two-line note is taller than with a one-line note.
     const auto height = [&out](const char* name) {
-        return QImage(out + QStringLiteral("/light-") + QLatin1String(name) + QStringLiteral(".png"))
+        return QImage(out + QStringLiteral("/light-") + QLatin1String(name) +
+                      QStringLiteral(".png"))
             .height();
     };
     EXPECT_GT(height("settings-visualizer-cannot-show"), height("settings-preview-keys-held"));
