@@ -370,7 +370,8 @@ TEST(Switchsynth, ATapOfPressAndReleaseSoundsAsTheTakeDidAsOneFile) {
             ASSERT_TRUE(whole.has_value());
             const std::vector<double>& before = whole->samples;
             const std::vector<double>& press = samplesOf(profile, name);
-            const std::vector<double>& release = samplesOf(profile, releaseOf(name));
+            const std::string releaseName = releaseOf(name);
+            const std::vector<double>& release = samplesOf(profile, releaseName);
 
             // Held 75 ms: the same loudness, the press where it was, the release at the key-up.
             const std::vector<double> now = tap(press, release, 75 * ms);

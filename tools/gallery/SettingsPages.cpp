@@ -44,6 +44,17 @@ namespace {
 
 constexpr double scale = 2.0;
 
+// A window kept off the screen is never activated by the platform, and focus (with its ring) goes
+// only to the active window. Qt 6.5 deprecated this call for programs (Qt 7 drops it); it has no
+// public replacement for a window that is not shown.
+void activateOffscreen(QWidget& window) {
+    window.activateWindow();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(&window);
+    QT_WARNING_POP
+}
+
 QImage draw(QWidget& widget) {
     QImage image((QSizeF(widget.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -248,8 +259,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         }
     }
     // The keyboard's ring on a pack's "Remove".
-    packsView.activateWindow();
-    QApplication::setActiveWindow(&packsView);
+    activateOffscreen(packsView);
     {
         QAbstractButton& remove = *packsTab.soundPackRows().front()->removeButton();
         remove.setFocus(Qt::TabFocusReason);
@@ -295,14 +305,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     unsavedView.hide();
 
     // The keyboard's focus ring: on a profile row, and on a cell of each picker.
-    view.activateWindow();
-    // A window kept off the screen is never activated by the platform, and focus (with its ring)
-    // goes only to the active window. Qt 6.5 deprecated this call for programs (Qt 7 drops it);
-    // it has no public replacement for a window that is not shown.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(&view);
-    QT_WARNING_POP
+    activateOffscreen(view);
     settings.setRequestedSettingsTab(SettingsTab::sound);
     GallerySheet::settle();
     SoundTab& sound = *view.soundTab();
