@@ -170,9 +170,12 @@ TEST(SoundEnginePlacement, EachKeySoundsAsALiveVoiceAtItsPlaceWould) {
 
 } // namespace
 
-// The plain sounds that stand in while placed ones render are made without opening a renderer:
-// the samples times the gains a plain renderer once measured. They sound as the renderer's own do:
-// the same samples at the output's rate, resampled otherwise.
+// Plain sounds are made without opening a renderer: the samples times the gains a plain renderer
+// once measured, resampled where the rates differ (those only stand in while the renderer's own
+// are made). They sound as the renderer's do: at the output's rate nearly the same samples
+// (OpenAL Soft 1.19 gives exactly these; 1.24 starts a voice its own way, about -40 dB apart),
+// resampled within 1 dB (1.24's resampler keeps more of a click's highest tones than a linear
+// one).
 TEST(SoundEnginePlacement, PlainSoundsMadeWithoutARendererSoundAsTheRenderersDo) {
     const SoundContent content = clicks();
     for (const int rate : {48000, 44100}) {
@@ -193,7 +196,7 @@ TEST(SoundEnginePlacement, PlainSoundsMadeWithoutARendererSoundAsTheRenderersDo)
             b.addTo(heard.data(), 0, b.frameCount(), 1.0f);
             const Measures want = measure(expected, rate);
             const Measures got = measure(heard, rate);
-            EXPECT_NEAR(got.level, want.level, 0.1);
+            EXPECT_NEAR(got.level, want.level, rate == 48000 ? 0.1 : 1.0);
             EXPECT_NEAR(got.balance, want.balance, 0.01);
             EXPECT_NEAR(got.onset, want.onset, 0.1);
             if (rate == 48000) {
@@ -201,8 +204,8 @@ TEST(SoundEnginePlacement, PlainSoundsMadeWithoutARendererSoundAsTheRenderersDo)
                 for (std::size_t s = 0; s < heard.size(); ++s) {
                     difference[s] = heard[s] - expected[s];
                 }
-                EXPECT_LT(20 * std::log10(rms(difference) / rms(expected)), -60.0)
-                    << "the same samples, times the same gains";
+                EXPECT_LT(20 * std::log10(rms(difference) / rms(expected)), -30.0)
+                    << "nearly the same samples, times the same gains";
             }
         }
     }

@@ -242,7 +242,9 @@ TEST_F(RenderToolTest, ASecondVersionCommunityPackSoundsItsPressesAndReleasesAsK
         for (const auto& [ms, pitch] : c.pitchAtMs) {
             EXPECT_NEAR(pitchAt(left, ms + 2), pitch, pitch * 0.03) << "at " << ms << " ms";
         }
-        EXPECT_EQ(rms(left, c.quietMs.first * rate / 1000, c.quietMs.second * rate / 1000), 0.0);
+        // Below -60 dBFS: OpenAL Soft 1.24's resampler rings on a little after a tone that stops
+        // short, where 1.19's left digital silence.
+        EXPECT_LT(rms(left, c.quietMs.first * rate / 1000, c.quietMs.second * rate / 1000), 1e-3);
     }
 }
 
