@@ -71,6 +71,9 @@ TEST(EvdevHotkeyBackend, RecognisesTheChordsOnceEach) {
     folder.key("event1", KEY_RIGHTCTRL, 1);
     folder.key("event0", KEY_RIGHTALT, 1);
     folder.key("event1", KEY_RIGHTMETA, 1);
+    // Two keyboards are two devices read in turn: a hand holds the modifiers a moment before the
+    // arrow, which here comes on the other keyboard than Alt.
+    settle(30);
     folder.key("event1", KEY_RIGHT, 1);
     folder.key("event1", KEY_RIGHT, 0);
     settle();
