@@ -63,14 +63,32 @@ QAction* entry(QMenu& menu, const QString& text) {
     return nullptr;
 }
 
-// Points at an entry and clicks it, once the menu is on the screen.
+// Points at an entry and clicks it, once the menu is on the screen. The pointer slides onto the
+// entry in several steps, as a hand moves it: Qt 6.8's menu counts a single jump of the pointer as
+// no move at all, then neither lights the entry nor opens its submenu, and takes the click for the
+// end of the press that opened the menu, which closes it.
 bool clickEntry(QMenu& menu, const QString& text) {
     if (!runEventsUntil([&] { return menu.isVisible() && entry(menu, text) != nullptr; })) {
         return false;
     }
     runEventsFor(std::chrono::milliseconds(100));
     QAction* action = entry(menu, text);
-    return action != nullptr && clickAt(menu, menu.actionGeometry(action).center());
+    if (action == nullptr) {
+        return false;
+    }
+    const QRect geometry = menu.actionGeometry(action);
+    constexpr int steps = 8;
+    for (int step = 0; step < steps; ++step) {
+        const QPoint point(geometry.left() + 4 + (geometry.width() / 2 - 4) * step / steps,
+                           geometry.center().y());
+        const QPoint global = menu.mapToGlobal(point);
+        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                      QString::number(global.x()), QString::number(global.y())})) {
+            return false;
+        }
+        runEventsFor(std::chrono::milliseconds(10));
+    }
+    return clickAt(menu, geometry.center());
 }
 
 TEST(SettingsWindowTest, OpenedFromTheMenuThePreviewLightsTypedKeysAndFollowsTheTheme) {
