@@ -1,6 +1,7 @@
 #include "support/EventLoop.h"
 #include "support/ProgramFixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,9 +14,10 @@ using namespace std::chrono_literals;
 
 // The real program in a private headless sway (support/with-sway), with Qt on Xwayland or on
 // Wayland as the test's QT_QPA_PLATFORM says; no tray, so the settings window opens by itself.
-// A second launch, started the way a launcher starts it (with an activation token from the
-// compositor), brings that window to the front where the compositor allows it
-// (focus_on_window_activation focus) and marks it for attention where it does not (urgent).
+// A second launch, started the way a launcher starts it (a key pressed in the focused launcher
+// window, for which the launcher gets an activation token from the compositor), brings that window
+// to the front where the compositor allows it (focus_on_window_activation focus) and marks it for
+// attention where it does not (urgent).
 namespace {
 
 const QString probeTitle = QStringLiteral("Tastolino Probe");
@@ -77,7 +79,8 @@ protected:
         completeOnboarding();
 
         probe.start(TASTOLINO_WAYLAND_PROBE,
-                    {QStringLiteral("window"), root + QStringLiteral("/probe.log"), probeTitle});
+                    {QStringLiteral("window"), root + QStringLiteral("/probe.log"), probeTitle,
+                     QStringLiteral("2d6a4f"), QStringLiteral("launcher")});
         ASSERT_TRUE(probe.waitForStarted());
         ASSERT_TRUE(runEventsUntil([] { return focused(probeTitle); }, 10s));
     }
@@ -91,10 +94,32 @@ protected:
         }
     }
 
-    // The launcher's part: a token from the compositor, handed to the program it starts.
+    // The tokens the probe, as a launcher, got for the keys pressed in it.
+    QStringList launchTokens() const {
+        QFile log(root + QStringLiteral("/probe.log"));
+        QStringList tokens;
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (line.startsWith("token ")) {
+                    tokens.append(QString::fromUtf8(line.mid(6)));
+                }
+            }
+        }
+        return tokens;
+    }
+
+    // The launcher's part: the user presses Enter in it, it gets a token from the compositor for
+    // that key and hands it to the program it starts.
     void launchAgain() {
-        const QString token =
-            QString::fromUtf8(run(TASTOLINO_WAYLAND_PROBE, {QStringLiteral("token")}).trimmed());
+        const qsizetype before = launchTokens().size();
+        // wtype's keyboard is the seat's only one: a moment for the window to take it up first.
+        ASSERT_EQ(QProcess::execute(QStringLiteral("wtype"),
+                                    {QStringLiteral("-s"), QStringLiteral("300"),
+                                     QStringLiteral("-k"), QStringLiteral("Return")}),
+                  0);
+        ASSERT_TRUE(runEventsUntil([&] { return launchTokens().size() > before; }, 5s))
+            << "the launcher got a token";
+        const QString token = launchTokens().constLast();
         ASSERT_FALSE(token.isEmpty());
         QProcessEnvironment launched = environment;
         launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);

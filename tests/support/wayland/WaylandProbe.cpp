@@ -1,18 +1,23 @@
 // A small Wayland client for the tests on a real compositor:
 //
-//   tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen]]]
+//   tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen | launcher]]]
 //                                                a plain window, of one colour (green unless
 //                                                given), full screen if asked, that writes what
 //                                                reaches it to LOG:
 //                                                "focus in", "focus out", "key <evdev code> down",
-//                                                "click <x> <y>" (surface coordinates), one a line
+//                                                "click <x> <y>" (surface coordinates), one a line;
+//                                                as a launcher, each key pressed in it also asks
+//                                                for an activation token as a launcher does when
+//                                                the user starts a program (with that key and the
+//                                                focused window), written as "token <token>"
 //   tastolino-wayland-probe click X Y           a left click at (X, Y) of the output layout, by a
 //                                                virtual pointer (wlroots compositors)
 //   tastolino-wayland-probe kwin-click X Y      the same through KWin's fake input
 //   tastolino-wayland-probe kwin-move X Y       the pointer to (X, Y) only, the same
 //   tastolino-wayland-probe kwin-key CODE       a press and release of the evdev key CODE, the same
-//   tastolino-wayland-probe token               prints an activation token (xdg-activation), as a
-//                                                launcher passes one to the program it starts
+//   tastolino-wayland-probe token               prints an activation token (xdg-activation) asked
+//                                                for with no input event and no surface: one that
+//                                                sway 1.10 lets only mark a window, not raise it
 #include "fake-input-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
@@ -61,6 +66,7 @@ struct Probe {
     std::uint32_t colour = 0xff2d6a4f; // an opaque green, easy to tell from the overlay
     std::FILE* log = nullptr;
     std::string token;
+    bool launcher = false;
     bool running = true;
 };
 
@@ -178,10 +184,16 @@ void keyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface*, wl_arra
 void keyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
     note(*static_cast<Probe*>(data), "focus out");
 }
-void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t code,
+void requestLaunchToken(Probe& probe, std::uint32_t serial);
+
+void key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code,
          std::uint32_t state) {
+    auto& probe = *static_cast<Probe*>(data);
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        note(*static_cast<Probe*>(data), "key " + std::to_string(code) + " down");
+        note(probe, "key " + std::to_string(code) + " down");
+        if (probe.launcher) {
+            requestLaunchToken(probe, serial);
+        }
     }
 }
 void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
@@ -272,8 +284,35 @@ const xdg_activation_token_v1_listener tokenListener = [] {
     return l;
 }();
 
+void launchTokenDone(void* data, xdg_activation_token_v1* request, const char* token) {
+    note(*static_cast<Probe*>(data), std::string("token ") + token);
+    xdg_activation_token_v1_destroy(request);
+}
+const xdg_activation_token_v1_listener launchTokenListener = [] {
+    xdg_activation_token_v1_listener l{};
+    l.done = launchTokenDone;
+    return l;
+}();
+
+// What a launcher sends when the user starts a program from it: the input event that asked for
+// it and the launcher's own, focused surface. Compositors such as sway 1.10 let only such a
+// token bring a window to the front.
+void requestLaunchToken(Probe& probe, std::uint32_t serial) {
+    if (probe.activation == nullptr) {
+        note(probe, "no xdg-activation here");
+        return;
+    }
+    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(probe.activation);
+    xdg_activation_token_v1_add_listener(request, &launchTokenListener, &probe);
+    xdg_activation_token_v1_set_serial(request, serial, probe.seat);
+    xdg_activation_token_v1_set_surface(request, probe.surface);
+    xdg_activation_token_v1_set_app_id(request, "tastolino");
+    xdg_activation_token_v1_commit(request);
+}
+
 int usage() {
-    std::fputs("usage: tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen]]] | click X Y"
+    std::fputs("usage: tastolino-wayland-probe window LOG [TITLE [RRGGBB [fullscreen | launcher]]]"
+               " | click X Y"
                " | kwin-click X Y | kwin-move X Y | kwin-key CODE | token\n",
                stderr);
     return 2;
@@ -400,6 +439,7 @@ int main(int argc, char** argv) {
         if (argc >= 6 && std::string(argv[5]) == "fullscreen") {
             xdg_toplevel_set_fullscreen(p.toplevel, nullptr);
         }
+        p.launcher = argc >= 6 && std::string(argv[5]) == "launcher";
         wl_surface_commit(p.surface);
         note(p, "started");
         while (p.running && wl_display_dispatch(p.display) >= 0) {
