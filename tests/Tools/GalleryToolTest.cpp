@@ -89,10 +89,10 @@ TEST(GalleryToolTest, DrawsEveryPieceInBothSchemes) {
     EXPECT_GT(height("settings-visualizer-cannot-show"), height("settings-preview-keys-held"));
     EXPECT_FALSE(QImage(out + QStringLiteral("/menubar-icon-on-panels.png")).isNull());
     EXPECT_FALSE(QImage(out + QStringLiteral("/app-icon-on-panels.png")).isNull());
-    // 2 schemes × (39 pictures, 23 of the settings window, 11 of the install pieces and the
+    // 2 schemes × (39 pictures, 24 of the settings window, 11 of the install pieces and the
     // General page, 7 of the first-run window, 3 of the grant confirmation), and the two icon
     // sheets.
-    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 168);
+    EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 170);
 }
 
 TEST(GalleryToolTest, MistakesEndWithAMessageAndANonZeroExit) {
