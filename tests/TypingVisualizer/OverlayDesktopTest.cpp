@@ -11,6 +11,7 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -82,6 +83,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual QString name() const = 0;
+    // Whether the compositor offers a layer shell, where the overlay is a surface of its own.
+    virtual bool offersLayerShell() const = 0;
     virtual void move(QPoint point) = 0;
     virtual void click(QPoint point) = 0;
     virtual void key(int evdevCode) = 0;
@@ -93,6 +96,7 @@ class MutterDesktop : public Desktop {
 public:
     explicit MutterDesktop(QString socket) : socket_(std::move(socket)) {}
     QString name() const override { return QStringLiteral("mutter"); }
+    bool offersLayerShell() const override { return false; }
     void move(QPoint point) override {
         ask({QStringLiteral("move"), number(point.x()), number(point.y())});
     }
@@ -121,6 +125,7 @@ private:
 class KWinDesktop : public Desktop {
 public:
     QString name() const override { return QStringLiteral("kwin"); }
+    bool offersLayerShell() const override { return true; }
     void move(QPoint point) override { probe(QStringLiteral("kwin-move"), point); }
     void click(QPoint point) override { probe(QStringLiteral("kwin-click"), point); }
     void key(int evdevCode) override {
@@ -131,44 +136,60 @@ public:
         if (pipe(fds) != 0) {
             return {};
         }
-        // KWin writes the picture while the call is under way: read it before the reply, once
-        // the message (which holds a copy of the pipe's end) is gone.
-        QDBusPendingCall pending = [&] {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureArea"));
-            QVariantMap options;
-            options.insert(QStringLiteral("include-cursor"), false);
-            options.insert(QStringLiteral("native-resolution"), true);
-            call << 0 << 0 << 1440u << 900u << options
-                 << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
-            return QDBusConnection::sessionBus().asyncCall(call, 10000);
-        }();
+        // KWin answers with the picture's size and writes it into the pipe from another thread.
+        // Read until that many bytes have come, not until the pipe's end: D-Bus may hold a copy
+        // of the writing end for a while after the call.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureArea"));
+        QVariantMap options;
+        options.insert(QStringLiteral("include-cursor"), false);
+        options.insert(QStringLiteral("native-resolution"), true);
+        call << 0 << 0 << 1440u << 900u << options
+             << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, 10000);
         ::close(fds[1]);
+        QVariantMap result;
+        qsizetype expected = -1;
         QByteArray data;
         char buffer[65536];
-        pollfd readable{fds[0], POLLIN, 0};
-        // Ten seconds at most for each part, should KWin never write.
-        for (ssize_t n;
-             ::poll(&readable, 1, 10000) > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-            data.append(buffer, n);
+        QElapsedTimer waited;
+        waited.start();
+        // Ten seconds at most, should KWin never answer or write.
+        while (waited.elapsed() < 10000 && (expected < 0 || data.size() < expected)) {
+            if (expected < 0 && pending.isFinished()) {
+                const QDBusMessage reply = pending.reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                    ADD_FAILURE() << "ScreenShot2: " << reply.errorMessage().toStdString();
+                    break;
+                }
+                result = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+                expected = qsizetype{result.value(QStringLiteral("stride")).toInt()} *
+                           result.value(QStringLiteral("height")).toInt();
+            }
+            pollfd readable{fds[0], POLLIN, 0};
+            if (::poll(&readable, 1, 50) > 0) {
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n <= 0) {
+                    if (expected >= 0) {
+                        break;
+                    }
+                    // The pipe's end came before the answer: wait for the answer alone.
+                    pending.waitForFinished();
+                    continue;
+                }
+                data.append(buffer, n);
+            }
         }
         ::close(fds[0]);
-        pending.waitForFinished();
-        const QDBusMessage reply = pending.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            ADD_FAILURE() << "ScreenShot2: " << reply.errorMessage().toStdString();
+        if (expected < 0 || data.size() < expected) {
             return {};
         }
-        const QVariantMap result = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
         const int width = result.value(QStringLiteral("width")).toInt();
         const int height = result.value(QStringLiteral("height")).toInt();
         const int stride = result.value(QStringLiteral("stride")).toInt();
         const auto format =
             static_cast<QImage::Format>(result.value(QStringLiteral("format")).toInt());
-        if (data.size() < stride * height) {
-            return {};
-        }
         return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride,
                       format)
             .convertToFormat(QImage::Format_RGB32);
@@ -304,6 +325,10 @@ TEST_F(OverlayOnDesktop, AboveAFullScreenWindowWithoutTakingItsKeysOrClicks) {
     visualizer.setActive(true, VisualizerPosition::bottomCenter, VisualizerTheme::arctic);
     OverlayPanel* panel = visualizer.panel();
     ASSERT_NE(panel, nullptr);
+    // Where the compositor offers a layer shell the surface lets clicks through by itself, with
+    // either Qt platform; the panel steps aside only where it must.
+    EXPECT_EQ(panel->layerSurface() != nullptr, desktop->offersLayerShell());
+    EXPECT_EQ(panel->stepsAsideFromPointer(), !desktop->offersLayerShell());
     const auto main = screens.mainScreen();
     ASSERT_TRUE(main.has_value());
     typeHelloAndExpectItWhole("as the overlay appears");
