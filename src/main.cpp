@@ -5,6 +5,7 @@
 #include "Settings/SettingsWindow.h"
 #include "platform/audio/SoundLibraryMessages.h"
 #include "platform/autostart/AutostartEntry.h"
+#include "platform/input/XInputDeviceChangeFilter.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/session/SessionPlatform.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TASTOLINO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tastolino"));
     QApplication::setQuitOnLastWindowClosed(false);
+    const XInputDeviceChangeFilter inputDeviceChanges;
 
     const bool launchedAtLogin =
         QCoreApplication::arguments().contains(AutostartEntry::launchArgument());

@@ -1,3 +1,5 @@
+#include "platform/input/XInputDeviceChangeFilter.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +11,7 @@ int main(int argc, char** argv) {
     }
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // As the program does: tests on Xwayland meet the input devices the program meets there.
+    const XInputDeviceChangeFilter inputDeviceChanges;
     return RUN_ALL_TESTS();
 }
