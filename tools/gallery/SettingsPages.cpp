@@ -231,15 +231,15 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     // import that went well: no reason under the button).
     emit library.importFinished(true, QStringLiteral("cream"),
                                 QStringLiteral("Cream Board · Lubed"), QString());
-    QApplication::processEvents();
+    GallerySheet::settle();
     SoundTab& packsTab = *packsView.soundTab();
     {
         GlassButton& add = *packsTab.addSoundPackButton();
         soundPage.ensureWidgetVisible(&add, 0, 120);
-        QApplication::processEvents();
+        GallerySheet::settle();
         QMenu& menu = *packsTab.addSoundPackMenu();
         menu.popup(add.mapToGlobal(QPoint(0, add.height())));
-        QApplication::processEvents();
+        GallerySheet::settle();
         // The menu is a window of its own and may reach below the settings window: the
         // picture grows to show it whole.
         const QPoint at = add.mapTo(&packsView, QPoint(0, add.height()));
@@ -253,7 +253,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         menu.render(&painter, at);
         painter.end();
         menu.hide();
-        QApplication::processEvents();
+        GallerySheet::settle();
         if (!save(page, QStringLiteral("settings-sound-add-menu"))) {
             return {};
         }
@@ -265,7 +265,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         remove.setFocus(Qt::TabFocusReason);
         packsView.setAttribute(Qt::WA_KeyboardFocusChange);
         soundPage.ensureWidgetVisible(&remove, 0, 40);
-        QApplication::processEvents();
+        GallerySheet::settle();
         if (!save(draw(packsView), QStringLiteral("settings-keyboard-focus-remove"))) {
             return {};
         }
@@ -277,7 +277,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
         SoundPackRemovalDialog dialog(QStringLiteral("Cream Board · Lubed"));
         dialog.setAttribute(Qt::WA_DontShowOnScreen);
         dialog.show();
-        QApplication::processEvents();
+        GallerySheet::settle();
         if (!save(draw(dialog), QStringLiteral("sound-pack-remove-dialog"))) {
             return {};
         }
@@ -286,7 +286,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     // The window's other pictures are of the first view: only a shown view takes a tab request.
     packsView.hide();
     view.show();
-    QApplication::processEvents();
+    GallerySheet::settle();
 
     // Settings behind a link whose folder is gone: the General page says changes are not saved.
     QFile::link(folder.filePath(QStringLiteral("gone/settings.json")),
@@ -353,7 +353,7 @@ std::vector<QString> renderSettingsPages(const QDir& out, const QString& prefix)
     permissions.refreshAccessStatus();
     permissions.revokeAccess();
     settings.setRequestedSettingsTab(SettingsTab::general);
-    QApplication::processEvents();
+    GallerySheet::settle();
     if (!save(drawWholePage(*view.generalTab()),
               QStringLiteral("settings-general-revoke-no-pkexec-whole"))) {
         return {};
